@@ -176,19 +176,79 @@ TEST_F(Exports, FormatQueryFetchesTheFrameThatGetFrameHandsOut)
     EXPECT_EQ(buffer[2], 2);
     EXPECT_EQ(frame.msDayUtc, 200);
 
-    // getFmt, seek, getFrame: the old position's frame with the new position's stamp
-    EXPECT_EQ(ext_tarvo_getFmt(h, &f), 0);
-    ext_tarvo_seek(h, 5);
-    std::fill(buffer.begin(), buffer.end(), 0xEE);
-    EXPECT_EQ(ext_tarvo_getFrame(h, &frame), 0);
-    EXPECT_EQ(buffer[0], 2);
-    EXPECT_EQ(buffer[3], 0xEE);  // copy length follows the frame delivered (3 bytes)
-    EXPECT_EQ(frame.msDayUtc, 500);
-    EXPECT_EQ(ext_tarvo_getFrame(h, &frame), 0);
-    EXPECT_EQ(buffer[5], 5);
-    EXPECT_EQ(buffer[6], 0xEE);
     ext_tarvo_destroy(h);
     stderrText();
+}
+
+// A seek drops the fetched frame: the frame delivered after it is the new
+// position's, with that position's time stamp, fetched once.
+TEST_F(Exports, SeekDropsTheFetchedFrame)
+{
+    const int32_t h = ext_tarvo_createVSFile("10.tvs");
+    std::vector<unsigned char> buffer(16, 0xEE);
+    ext_tarvo_frame frame = {buffer.data(), -1};
+    ext_tarvo_fmt f = {};
+    ext_tarvo_seek(h, 5);
+    ASSERT_EQ(ext_tarvo_getFmt(h, &f), 0);
+    EXPECT_EQ(f.szLine, 6);
+
+    framesDecoded = 0;
+    ext_tarvo_seek(h, 3);
+    EXPECT_EQ(ext_tarvo_getFrame(h, &frame), 0);
+    EXPECT_EQ(framesDecoded, 1);
+    EXPECT_EQ(std::vector<unsigned char>(buffer.begin(), buffer.begin() + 5),
+              (std::vector<unsigned char>{3, 3, 3, 3, 0xEE}));
+    EXPECT_EQ(frame.msDayUtc, 300);
+
+    // A seek to the position already fetched fetches again as well.
+    ASSERT_EQ(ext_tarvo_getFmt(h, &f), 0);
+    ext_tarvo_seek(h, 3);
+    framesDecoded = 0;
+    EXPECT_EQ(ext_tarvo_getFrame(h, &frame), 0);
+    EXPECT_EQ(framesDecoded, 1);
+    ext_tarvo_destroy(h);
+    EXPECT_EQ(stderrText(), "ext_tarvo_createVSFile: 10.tvs\n");
+}
+
+// getFrame never writes more than the format getFmt last reported: a larger
+// frame is refused untouched until the caller asks for the format again.
+TEST_F(Exports, AFrameLargerThanTheReportedFormatIsRefused)
+{
+    const int32_t h = ext_tarvo_createVSFile("10.tvs");
+    std::vector<unsigned char> buffer(16, 0xEE);
+    ext_tarvo_frame frame = {buffer.data(), -1};
+    ext_tarvo_fmt f = {};
+
+    // Before any format query the whole frame is copied.
+    ext_tarvo_seek(h, 4);
+    EXPECT_EQ(ext_tarvo_getFrame(h, &frame), 0);
+    EXPECT_EQ(buffer[4], 4);
+
+    ext_tarvo_seek(h, 1);
+    ASSERT_EQ(ext_tarvo_getFmt(h, &f), 0);  // 2 bytes
+    EXPECT_EQ(ext_tarvo_getFrame(h, &frame), 0);
+    ext_tarvo_seek(h, 0);
+    std::fill(buffer.begin(), buffer.end(), 0xEE);
+    EXPECT_EQ(ext_tarvo_getFrame(h, &frame), 0);  // smaller: copied
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(buffer[1], 0xEE);
+
+    ext_tarvo_seek(h, 2);
+    std::fill(buffer.begin(), buffer.end(), 0xEE);
+    frame.msDayUtc = -1;
+    EXPECT_EQ(ext_tarvo_getFrame(h, &frame), -1);
+    EXPECT_EQ(buffer, std::vector<unsigned char>(16, 0xEE));
+    EXPECT_EQ(frame.msDayUtc, -1);
+
+    ASSERT_EQ(ext_tarvo_getFmt(h, &f), 0);
+    EXPECT_EQ(f.szLine, 3);
+    EXPECT_EQ(ext_tarvo_getFrame(h, &frame), 0);
+    EXPECT_EQ(buffer[2], 2);
+    EXPECT_EQ(buffer[3], 0xEE);
+    ext_tarvo_destroy(h);
+    EXPECT_EQ(stderrText(), "ext_tarvo_createVSFile: 10.tvs\n" +
+                                report("ext_tarvo_getFrame - the frame needs 3 bytes, more than the 2 bytes of the "
+                                       "format last reported; ask ext_tarvo_getFmt again"));
 }
 
 TEST_F(Exports, AFailedFrameLeavesTheHandleOpen)

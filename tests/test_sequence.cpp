@@ -1,4 +1,5 @@
 // Text lists, directories and raster sequences, on files made by ImageMagick.
+#include "tarvo.h"
 #include "test_files.h"
 
 #include "tarvo/sequence/util_fs_dir.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -61,44 +65,64 @@ std::string frameFailure(vs_file& source, std::int32_t position)
     return "<delivered>";
 }
 
-// A w x h grey picture whose every byte is `value`, written by ImageMagick.
-void greyPicture(const std::string& path, int w, int h, int value)
+// A picture of ImageMagick's plasma, so that every row and column differs and
+// a row or offset fault shows, written by `writer` (a command with {in} and
+// {out}). Expected: ImageMagick's own decode of the written file in the
+// library's layout (bottom row first, red first).
+struct picture {
+    img_fmt format;
+    std::string bytes;
+};
+
+picture makePicture(const std::string& path, int w, int h, int seed, bool colour, const std::string& writer)
 {
-    runTool("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " xc:'gray(" + std::to_string(value) +
-            ")' -depth 8 " + path);
+    const std::string plasma = path + ".plasma.ppm";
+    runTool("convert -seed " + std::to_string(seed) + " -size " + std::to_string(w) + "x" + std::to_string(h) +
+            " plasma: -depth 8 " + plasma);
+    std::string command = writer;
+    command.replace(command.find("{in}"), 4, plasma);
+    command.replace(command.find("{out}"), 5, path);
+    runTool(command);
+    const int samples = colour ? 3 : 1;
+    const std::string decoded = path + (colour ? ".ppm" : ".pgm");
+    runTool("convert " + path + " -depth 8 " + decoded);
+    return {img_fmt(w, h, samples, 0), bottomUp(pnmPixels(readFile(decoded), w, h, samples), std::size_t(w) * samples)};
 }
 
 struct Lists : testing::Test {
     scratch_dir dir;
+    std::map<std::string, picture> members;  // by name relative to dir
     void SetUp() override
     {
-        greyPicture(dir / "a.pgm", 4, 2, 10);
-        greyPicture(dir / "b.pgm", 4, 2, 20);
         runTool("mkdir " + (dir / "frames") + " " + (dir / "frames/more"));
-        greyPicture(dir / "frames/c.pgm", 6, 3, 30);
-        greyPicture(dir / "frames/more/d.pgm", 2, 2, 40);
+        members["a.pgm"] = makePicture(dir / "a.pgm", 7, 5, 1, false, "convert {in} {out}");
+        members["b.ppm"] = makePicture(dir / "b.ppm", 9, 4, 2, true, "convert {in} {out}");
+        members["frames/c.bmp"] =
+            makePicture(dir / "frames/c.bmp", 5, 3, 3, true, "convert {in} -type TrueColor BMP3:{out}");
+        members["frames/more/d.ras"] = makePicture(dir / "frames/more/d.ras", 6, 6, 4, true, "convert {in} {out}");
     }
     std::string list(const std::string& name, const std::string& text)
     {
         writeFile(dir / name, text);
         return dir / name;
     }
+    const std::string& bytesOf(const std::string& member) { return members.at(member).bytes; }
 };
 
 } // namespace
 
 TEST_F(Lists, CommentsBlanksAndTrimming)
 {
-    auto s = open(list("l.txt", "a.pgm\n   b.pgm \t # second\n\n# only a comment\n\r\n"));
+    auto s = open(list("l.txt", "a.pgm\n   b.ppm \t # second\n\n# only a comment\n\r\n"));
     EXPECT_STREQ(s->type(), "txt");
     EXPECT_EQ(s->asciiDescriptor(), dir / "l.txt");
     EXPECT_EQ(s->size(), 2);
     EXPECT_EQ(s->fps(), 0.0);
-    EXPECT_EQ(s->format(), img_fmt(4, 2, 1, 0));
-    EXPECT_EQ(frameBytes(*s, 0), std::string(8, char(10)));
-    EXPECT_EQ(frameBytes(*s, 1), std::string(8, char(20)));
+    EXPECT_EQ(s->format(), members["a.pgm"].format);
+    EXPECT_EQ(frameBytes(*s, 0), bytesOf("a.pgm"));
+    EXPECT_EQ(frameBytes(*s, 1), bytesOf("b.ppm"));
     EXPECT_EQ(s->timestamp(), 0);
-    EXPECT_EQ(vs_file_txt::readList(dir / "l.txt"), (std::vector<std::string>{dir / "a.pgm", dir / "b.pgm"}));
+    EXPECT_EQ(vs_file_txt::readList(dir / "l.txt"), (std::vector<std::string>{dir / "a.pgm", dir / "b.ppm"}));
 }
 
 TEST_F(Lists, BaseDirectoryLines)
@@ -126,20 +150,20 @@ TEST_F(Lists, NamesWithoutDirectoryAreRelativeToTheProcess)
 
 TEST_F(Lists, BackslashesWorkAsSeparators)
 {
-    auto s = open(list("win.txt", "@frames\\more\\\nd.pgm\n"));
-    EXPECT_EQ(frameBytes(*s, 0), std::string(4, char(40)));
+    auto s = open(list("win.txt", "@frames\\more\\\nd.ras\n"));
+    EXPECT_EQ(frameBytes(*s, 0), bytesOf("frames/more/d.ras"));
 }
 
 TEST_F(Lists, NestedListsContributeTheirFirstFrame)
 {
-    list("inner.txt", "@frames\nc.pgm\n../b.pgm\n");
+    list("inner.txt", "@frames\nc.bmp\n../b.ppm\n");
     auto s = open(list("outer.txt", "a.pgm\ninner.txt\n"));
     EXPECT_EQ(s->size(), 2);
     img_wrap image;
     s->seek(1);
     s->getFrame(image);
-    EXPECT_EQ(image.fmt(), img_fmt(6, 3, 1, 0));  // the member's own format
-    EXPECT_EQ(image.rawBits()[0], 30);
+    EXPECT_EQ(image.fmt(), members["frames/c.bmp"].format);  // the member's own format
+    EXPECT_EQ(frameBytes(*s, 1), bytesOf("frames/c.bmp"));
 }
 
 TEST_F(Lists, SelfReferenceFailsClearly)
@@ -153,7 +177,7 @@ TEST_F(Lists, SelfReferenceFailsClearly)
     }
     // Naming itself at a later position is fine: that member shows the list's first frame.
     auto s = open(list("later.txt", "a.pgm\nlater.txt\n"));
-    EXPECT_EQ(frameBytes(*s, 1), std::string(8, char(10)));
+    EXPECT_EQ(frameBytes(*s, 1), bytesOf("a.pgm"));
 }
 
 TEST_F(Lists, Failures)
@@ -177,11 +201,11 @@ TEST_F(Lists, Failures)
 TEST_F(Lists, AMemberFailingAtItsFrameLeavesTheOthersAvailable)
 {
     writeFile(dir / "junk.pgm", "not a picture");
-    auto s = open(list("f.txt", "a.pgm\njunk.pgm\nb.pgm\n"));
+    auto s = open(list("f.txt", "a.pgm\njunk.pgm\nb.ppm\n"));
     EXPECT_EQ(frameFailure(*s, 1),
               "vs_file_many - error while creating " + (dir / "junk.pgm") + " :\nimg_io_load_pxm - illegal magic string");
-    EXPECT_EQ(frameBytes(*s, 2), std::string(8, char(20)));
-    EXPECT_EQ(frameBytes(*s, 0), std::string(8, char(10)));
+    EXPECT_EQ(frameBytes(*s, 2), bytesOf("b.ppm"));
+    EXPECT_EQ(frameBytes(*s, 0), bytesOf("a.pgm"));
 }
 
 TEST_F(Lists, AMemberWithoutFramesFailsClearly)
@@ -189,6 +213,74 @@ TEST_F(Lists, AMemberWithoutFramesFailsClearly)
     writeFile(dir / "empty.nof", "");
     auto s = open(list("f.txt", "a.pgm\nempty.nof\n"));
     EXPECT_EQ(frameFailure(*s, 1), "vs_file_many (" + (dir / "empty.nof") + ") - member has no frames");
+}
+
+// Members of every kind and size, repeated and nested: each position gives its
+// member's picture, read in order and in a shuffled order.
+TEST_F(Lists, EveryPositionInAnyOrderGivesItsMembersPicture)
+{
+    list("frames/inner.txt", "more/d.ras\n../a.pgm\n");
+    const std::vector<std::string> names = {"a.pgm", "b.ppm", "frames/c.bmp", "frames/more/d.ras",
+                                            "b.ppm", "frames/inner.txt", "a.pgm"};
+    std::string text;
+    for (const std::string& n : names)
+        text += n + "\n";
+    auto s = open(list("all.txt", text));
+    ASSERT_EQ(s->size(), static_cast<std::int32_t>(names.size()));
+    std::vector<int> order(names.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::vector<int> shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    for (const auto* pass : {&order, &shuffled})
+        for (int p : *pass) {
+            const std::string member = names[static_cast<std::size_t>(p)] == "frames/inner.txt"
+                                           ? "frames/more/d.ras" : names[static_cast<std::size_t>(p)];
+            img_wrap image;
+            s->seek(p);
+            s->getFrame(image);
+            EXPECT_EQ(image.fmt(), members[member].format) << p;
+            EXPECT_EQ(frameBytes(*s, p), bytesOf(member)) << p;
+        }
+}
+
+// Read through the exports with a buffer sized by one format query: a larger
+// member is refused and nothing is written past the buffer; asking for the
+// format again before the frame, as the command-line tool does, reads all.
+TEST_F(Lists, MembersOfDifferentSizesThroughTheExports)
+{
+    const std::string small = dir / "one.ppm";
+    runTool("convert -size 1x1 xc:'rgb(1,2,3)' -depth 8 " + small);
+    const std::vector<std::string> names = {"one.ppm", "b.ppm", "a.pgm", "frames/more/d.ras"};
+    std::string text;
+    for (const std::string& n : names)
+        text += n + "\n";
+    testing::internal::CaptureStderr();
+    const int32_t h = ext_tarvo_createVSFile(list("mixed.txt", text).c_str());
+    ext_tarvo_fmt f = {};
+    EXPECT_EQ(ext_tarvo_getFmt(h, &f), 0);
+    EXPECT_EQ(f.szLine * f.height, 3);
+    std::vector<unsigned char> guarded(3 + 64, 0xEE);
+    ext_tarvo_frame frame = {guarded.data(), 0};
+    ext_tarvo_seek(h, 1);
+    EXPECT_EQ(ext_tarvo_getFrame(h, &frame), -1);
+    EXPECT_EQ(guarded, std::vector<unsigned char>(3 + 64, 0xEE));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ext_tarvo_createVSFile: " + (dir / "mixed.txt") +
+                  "\next_tarvo_interface: caught exception in library object:\next_tarvo_getFrame - the frame "
+                  "needs 108 bytes, more than the 3 bytes of the format last reported; ask ext_tarvo_getFmt again\n\n");
+
+    const std::string expectedOne = "\1\2\3";
+    for (int p : {3, 0, 2, 1, 0, 3}) {
+        ASSERT_EQ(ext_tarvo_seek(h, p), 0);
+        ASSERT_EQ(ext_tarvo_getFmt(h, &f), 0);
+        std::vector<unsigned char> buffer(static_cast<std::size_t>(f.szLine) * f.height);
+        frame.bits = buffer.data();
+        ASSERT_EQ(ext_tarvo_getFrame(h, &frame), 0);
+        const std::string got(buffer.begin(), buffer.end());
+        EXPECT_EQ(got, p == 0 ? expectedOne : bytesOf(names[static_cast<std::size_t>(p)])) << p;
+    }
+    ext_tarvo_destroy(h);
 }
 
 // Below 250 distinct names every member stays open after its first frame, so
@@ -213,7 +305,8 @@ TEST_F(Lists, MembersAreKeptOnlyBelow250DistinctNames)
             EXPECT_EQ(frameBytes(*s, 0), std::string(1, char(0)));
             EXPECT_EQ(frameBytes(*s, distinct), std::string(1, char(0)));
         } else {
-            EXPECT_THROW(frameBytes(*s, 0), std::runtime_error);
+            EXPECT_EQ(frameFailure(*s, 0), "vs_file_many - error while creating " + (many / "p0.pgm") +
+                                               " :\nimg_io_load_pxm - can't open " + (many / "p0.pgm"));
             EXPECT_EQ(frameBytes(*s, 1), std::string(1, char(1)));
         }
     }
@@ -312,6 +405,27 @@ TEST_F(RasterSequence, OneImageAndTooShortFiles)
     EXPECT_EQ(failureOf(shortFile), "vs_file_srs (" + shortFile + ") - file is shorter than one image");
     writeFile(shortFile, readFile(one).substr(0, 20));
     EXPECT_EQ(failureOf(shortFile), "img_io_load_ras - got premature eof while reading " + shortFile);
+}
+
+// 125 ms a frame passes the largest 32-bit time after 17179869 frames: a
+// sparse file of that many tiny images has stamps that stop at that time.
+TEST(RasterSequenceStamps, StayAtTheLargestTimeInsteadOfOverflowing)
+{
+    scratch_dir dir;
+    const std::string file = dir / "long.srs";
+    runTool("printf 'P5 2 1 255\\n\\1\\2' > " + (dir / "x.pgm") + " && convert " + (dir / "x.pgm") + " " +
+            (dir / "x.ras"));
+    const std::string image = readFile(dir / "x.ras");
+    writeFile(file, image);
+    runTool("truncate -s " + std::to_string(static_cast<long long>(image.size()) * 17179871) + " " + file);
+    auto s = open(file);
+    ASSERT_EQ(s->size(), 17179871);
+    const struct { std::int32_t position, stamp; } cases[] = {
+        {17179869, 2147483625}, {17179870, 2147483647}, {17179870 - 17179871, 2147483647}, {1, 125}};
+    for (const auto& c : cases) {
+        s->seek(c.position);
+        EXPECT_EQ(s->timestamp(), c.stamp) << c.position;
+    }
 }
 
 TEST_F(RasterSequence, ListsMayNameVideos)

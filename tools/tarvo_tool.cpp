@@ -91,6 +91,8 @@ bool dump(const std::string& name, const std::string& dir)
     const int32_t frames = ext_tarvo_size(s.handle);
     std::ofstream stamps(dir + "/timestamps.txt");
     std::vector<unsigned char> buffer;
+    // The format is asked before every frame: members of a text list differ in
+    // size, and the query's fetch is the frame getFrame then hands out.
     for (int32_t i = 0; i < frames; ++i) {
         ext_tarvo_fmt f;
         if (ext_tarvo_seek(s.handle, i) != 0 || ext_tarvo_getFmt(s.handle, &f) != 0)

@@ -11,6 +11,7 @@
 #include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -99,6 +100,7 @@ int32_t ext_tarvo_getFmt(int32_t handle, ext_tarvo_fmt* format)
         out.height = f.height();
         out.szPixel = f.szPixel();
         out.szLine = f.szLine();
+        entry.reportedBytes = f.szImage();
         return 0;
     });
 }
@@ -114,7 +116,12 @@ int32_t ext_tarvo_getFrame(int32_t handle, ext_tarvo_frame* frame)
             entry.fetched = false;
         else
             entry.source->getFrame(entry.image);
-        std::memcpy(out.bits, entry.image.bits(), static_cast<std::size_t>(entry.image.fmt().szImage()));
+        const std::int64_t bytes = entry.image.fmt().szImage();
+        if (entry.reportedBytes >= 0 && bytes > entry.reportedBytes)
+            throw std::runtime_error("ext_tarvo_getFrame - the frame needs " + std::to_string(bytes) +
+                                     " bytes, more than the " + std::to_string(entry.reportedBytes) +
+                                     " bytes of the format last reported; ask ext_tarvo_getFmt again");
+        std::memcpy(out.bits, entry.image.bits(), static_cast<std::size_t>(bytes));
         out.msDayUtc = entry.source->timestamp();
         return 0;
     });
@@ -123,7 +130,9 @@ int32_t ext_tarvo_getFrame(int32_t handle, ext_tarvo_frame* frame)
 int32_t ext_tarvo_seek(int32_t handle, int32_t position)
 {
     return guarded<int32_t>(-1, [&] {
-        vsManager.get(handle).source->seek(position);
+        VSEntry& entry = vsManager.get(handle);
+        entry.source->seek(position);
+        entry.fetched = false;  // the fetched frame belongs to the old position
         return 0;
     });
 }

@@ -14,6 +14,9 @@ struct VSEntry {
     explicit VSEntry(vs_base* source) : source(source) {}
 
     bool fetched = false;                 // image holds a frame that getFrame has not handed out
+    // Bytes of the frame format that getFmt last reported (-1: never asked). A
+    // caller sizes its buffer from that answer, so getFrame never copies more.
+    std::int64_t reportedBytes = -1;
     boost::shared_ptr<vs_base> source;    // the only owner
     img_wrap image;                       // every frame of this handle lands here
 };

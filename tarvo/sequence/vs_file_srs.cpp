@@ -2,6 +2,8 @@
 
 #include "tarvo/imageio/img_io_load_rasMany.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 vs_file_srs::vs_file_srs(const vs_file_args& args)
@@ -13,6 +15,12 @@ vs_file_srs::vs_file_srs(const vs_file_args& args)
 }
 
 vs_file_srs::~vs_file_srs() = default;
+
+std::int32_t vs_file_srs::timestamp() const
+{
+    const std::int64_t ms = std::int64_t(cur) * msPerFrame;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(ms, std::numeric_limits<std::int32_t>::max()));
+}
 
 void vs_file_srs::getFrame(img_wrap& image)
 {

@@ -22,7 +22,9 @@ public:
     // Whole images only: a partial image at the end does not count.
     std::int32_t size() const override { return frameCount; }
     const img_fmt& format() const override { return frameFormat; }
-    std::int32_t timestamp() const override { return cur * msPerFrame; }
+    // Positions past about 17 million frames would pass the largest time a
+    // 32-bit stamp holds: those stamps stay at that largest time.
+    std::int32_t timestamp() const override;
     void getFrame(img_wrap& image) override;
 
 private:
