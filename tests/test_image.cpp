@@ -2,6 +2,8 @@
 #include "tarvo/image/img_vector.h"
 #include "tarvo/image/img_wrap.h"
 
+#include "failure_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -94,12 +96,14 @@ TEST(ImgWrap, ReformatToTheSameGeometryKeepsBufferContentsAndCode)
 TEST(ImgWrap, RefusesToAllocateANegativeOrHugeGeometry)
 {
     img_wrap image;
-    EXPECT_THROW(image.reformat(img_fmt(-2, 4, 1, 0)), std::runtime_error);
+    const std::string negative = "img_wrap - image size out of range (-2 x 4 x 1 bytes)";
+    EXPECT_EQ(failureText([&] { image.reformat(img_fmt(-2, 4, 1, 0)); }), negative);
     EXPECT_EQ(image.rawBits(), nullptr);  // new format, no buffer
-    EXPECT_THROW(image.bits(), std::runtime_error);
+    EXPECT_EQ(failureText([&] { image.bits(); }), negative);
     image.reformat(img_fmt(2, 2, 1, 0));
     EXPECT_NE(image.rawBits(), nullptr);
-    EXPECT_THROW(img_wrap(img_fmt(100000, 100000, 3, 0)), std::runtime_error);
+    EXPECT_EQ(failureText([] { img_wrap(img_fmt(100000, 100000, 3, 0)); }),
+              "img_wrap - image size out of range (100000 x 100000 x 3 bytes)");
 }
 
 TEST(ImgWrap, CopyAndAssignmentCopyPixels)

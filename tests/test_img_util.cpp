@@ -1,5 +1,7 @@
 #include "tarvo/image/img_util.h"
 
+#include "failure_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,7 +39,7 @@ TEST(FlipEndian, ExchangesTheRightBytesForEachPixelSize)
     }
     for (int size : {6, 8}) {
         img_wrap image(img_fmt(2, 1, size, 0));
-        EXPECT_THROW(img_util::flipEndian(image), std::runtime_error);
+        EXPECT_EQ(failureText([&] { img_util::flipEndian(image); }), "img_util::flipEndian -- unknown image format");
     }
 }
 
@@ -74,7 +76,8 @@ TEST(Depaletise, OneTableMapsEveryByte)
     EXPECT_EQ(bytesOf(image), (std::vector<unsigned char>{255, 0}));
 
     img_wrap colour(img_fmt(1, 1, 3, 0));
-    EXPECT_THROW(img_util::depaletise(colour, table), std::runtime_error);
+    EXPECT_EQ(failureText([&] { img_util::depaletise(colour, table); }),
+              "img_util::depaletise - unexpected image format");
 }
 
 TEST(Depaletise, ThreeTablesGiveThirdSecondFirst)
