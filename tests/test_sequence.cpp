@@ -407,6 +407,27 @@ TEST_F(RasterSequence, OneImageAndTooShortFiles)
     EXPECT_EQ(failureOf(shortFile), "img_io_load_ras - got premature eof while reading " + shortFile);
 }
 
+// Through the exports: a frame fetched by a format query is dropped by a
+// seek, so picture and time stamp always belong to the same position.
+TEST_F(RasterSequence, AFrameAfterASeekIsTheNewPositionsThroughTheExports)
+{
+    testing::internal::CaptureStderr();
+    const int32_t h = ext_tarvo_createVSFile(file.c_str());
+    ext_tarvo_fmt f = {};
+    EXPECT_EQ(ext_tarvo_getFmt(h, &f), 0);
+    std::string buffer(static_cast<std::size_t>(f.szLine) * f.height, '\0');
+    ext_tarvo_frame frame = {reinterpret_cast<unsigned char*>(&buffer[0]), -1};
+    for (int p : {4, 9, 0, 7}) {
+        EXPECT_EQ(ext_tarvo_seek(h, p), 0);
+        EXPECT_EQ(ext_tarvo_getFrame(h, &frame), 0);
+        EXPECT_EQ(buffer, expected[static_cast<std::size_t>(p)]) << p;
+        EXPECT_EQ(frame.msDayUtc, 125 * p);
+        EXPECT_EQ(ext_tarvo_getFmt(h, &f), 0);  // fetches again before the next seek
+    }
+    ext_tarvo_destroy(h);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ext_tarvo_createVSFile: " + file + "\n");
+}
+
 // 125 ms a frame passes the largest 32-bit time after 17179869 frames: a
 // sparse file of that many tiny images has stamps that stop at that time.
 TEST(RasterSequenceStamps, StayAtTheLargestTimeInsteadOfOverflowing)
