@@ -81,6 +81,8 @@ inline plainPnm parsePlainPnm(const std::string& text)
 
 inline std::string bytesOf(const img_wrap& image)
 {
+    if (image.fmt().szImage() <= 0 || !image.rawBits())
+        return "";
     return std::string(reinterpret_cast<const char*>(image.rawBits()),
                        static_cast<std::size_t>(image.fmt().szImage()));
 }
@@ -102,6 +104,81 @@ inline std::string loadFailure(const std::string& name)
 {
     img_wrap image;
     return loadFailure(name, image);
+}
+
+// The failure text of `action` ("" when it returns), whatever it throws.
+template <class Action>
+std::string failureOf(Action action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (const char* text) {
+        return std::string("text: ") + text;
+    }
+    return "";
+}
+
+// ---- Outcomes of a load: one assertion each ----------------------------------
+
+inline std::string describe(const img_fmt& f)
+{
+    return std::to_string(f.width()) + " x " + std::to_string(f.height()) + " x " + std::to_string(f.szPixel()) +
+           " (szLine " + std::to_string(f.szLine()) + ")";
+}
+
+// A loaded image whose format agrees with itself: packed rows of width x
+// szPixel bytes, and a buffer of szLine x height bytes whenever that is not 0.
+inline ::testing::AssertionResult consistentImage(const img_wrap& image)
+{
+    const img_fmt& f = image.fmt();
+    if (f.width() < 0 || f.height() < 0 || f.szPixel() < 1)
+        return ::testing::AssertionFailure() << "format " << describe(f);
+    if (std::int64_t(f.szLine()) != std::int64_t(f.width()) * f.szPixel())
+        return ::testing::AssertionFailure() << "szLine is not width x szPixel: " << describe(f);
+    if (std::int64_t(f.szImage()) != std::int64_t(f.szLine()) * f.height())
+        return ::testing::AssertionFailure() << "szImage " << f.szImage() << " is not szLine x height: " << describe(f);
+    if (f.szImage() > 0 && !image.rawBits())
+        return ::testing::AssertionFailure() << "no buffer for " << describe(f);
+    return ::testing::AssertionSuccess();
+}
+
+// The load succeeds with exactly `format` and `pixels` (bottom row first).
+// Only loads that must succeed build an img_fmt: it refuses the pixel sizes
+// of failing cases.
+inline ::testing::AssertionResult loadsAs(const std::string& file, const img_fmt& format, const std::string& pixels)
+{
+    img_wrap image;
+    const std::string failure = loadFailure(file, image);
+    if (!failure.empty())
+        return ::testing::AssertionFailure() << "failed with \"" << failure << "\"";
+    const ::testing::AssertionResult consistent = consistentImage(image);
+    if (!consistent)
+        return consistent;
+    if (image.fmt() != format)
+        return ::testing::AssertionFailure() << "format " << describe(image.fmt()) << ", expected " << describe(format);
+    const std::string got = bytesOf(image);
+    if (got != pixels) {
+        std::size_t at = 0;
+        while (at < got.size() && at < pixels.size() && got[at] == pixels[at])
+            ++at;
+        return ::testing::AssertionFailure() << "pixels differ from byte " << at << " of " << pixels.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The load fails with exactly `failure` (character-string failures as "text: ...").
+inline ::testing::AssertionResult failsWith(const std::string& file, const std::string& failure)
+{
+    img_wrap image;
+    const std::string got = loadFailure(file, image);
+    if (got == failure)
+        return ::testing::AssertionSuccess();
+    if (got.empty())
+        return ::testing::AssertionFailure() << "loaded as " << describe(image.fmt()) << ", expected failure \""
+                                             << failure << "\"";
+    return ::testing::AssertionFailure() << "failed with \"" << got << "\", expected \"" << failure << "\"";
 }
 
 // Byte strings built from a list of values.

@@ -51,6 +51,7 @@ const realCase realCases[] = {
      expect::grey},
     {"netpbm_24", "ppmtobmp -bpp 24 src.ppm > a.bmp", 24, FF_RGB, expect::rgb},
     {"netpbm_palette", "ppmquant 20 src.ppm | ppmtobmp -bpp 8 > a.bmp", 8, FF_RGB, expect::grey},
+    {"netpbm_default", "ppmtobmp src.ppm > a.bmp", 8, FF_RGB, expect::grey},  // 91 colours: a palette
 };
 
 class BmpRealFile : public ::testing::TestWithParam<realCase> {};
@@ -82,13 +83,52 @@ TEST_P(BmpRealFile, MatchesToolDecode)
     const int szPixel = c.kind == expect::grey ? 1 : c.kind == expect::raw16 ? 2 : 3;
     ASSERT_EQ(expected.size(), std::size_t(W * H * szPixel));
 
-    img_wrap image;
-    ASSERT_EQ(loadFailure(file, image), "");
-    EXPECT_EQ(image.fmt(), img_fmt(W, H, szPixel, 0));
-    EXPECT_EQ(bytesOf(image), bottomUp(expected, W * szPixel));
+    EXPECT_TRUE(loadsAs(file, img_fmt(W, H, szPixel, 0), bottomUp(expected, W * szPixel)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, BmpRealFile, ::testing::ValuesIn(realCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Files the tools write with their default options that the reader refuses.
+struct refusedCase {
+    const char* label;
+    const char* command;  // writes a.bmp from src.ppm (13 x 7)
+    int biSize, bitCount, compression;  // what the tool is known to write (checked in the header)
+    const char* failure;
+};
+
+void PrintTo(const refusedCase& c, std::ostream* os) { *os << c.label; }
+
+const refusedCase refusedCases[] = {
+    // Run-length data long enough to be read as rows: it must not load.
+    {"imagemagick_palette_rle8", "/usr/bin/convert src.ppm -colors 40 BMP3:a.bmp", 40, 8, 1,
+     "img_io_load_bmp::init - run-length compressed pixels (RLE8) are not supported"},
+    {"imagemagick_16_colours_4_bits", "/usr/bin/convert src.ppm -colors 16 BMP3:a.bmp", 40, 4, 0,
+     "util_bmp_BIH::check - unsupported format"},
+    // 124-byte information headers: the 24-bit file's fits the palette area, the palette file's does not.
+    {"imagemagick_default_24", "/usr/bin/convert src.ppm a.bmp", 124, 24, 0,
+     "util_bmp_BIH::check - unsupported format"},
+    {"imagemagick_default_palette", "/usr/bin/convert src.ppm -colors 40 a.bmp", 124, 8, 1,
+     "img_io_load_bmp::init - unsupported file format"},
+};
+
+class BmpRefusedFile : public ::testing::TestWithParam<refusedCase> {};
+
+TEST_P(BmpRefusedFile, FailsWithItsMessage)
+{
+    const refusedCase& c = GetParam();
+    scratch_dir dir;
+    writeFile(dir / "src.rgb", noise(W * H * 3, 8));
+    runTool("cd '" + dir.path() + "' && rawtoppm 13 7 src.rgb > src.ppm && " + c.command);
+    const std::string raw = readFile(dir / "a.bmp");
+    ASSERT_GE(raw.size(), 54u);
+    ASSERT_EQ(raw.substr(14, 4), le32(c.biSize));
+    ASSERT_EQ(raw.substr(28, 2), le16(c.bitCount));
+    ASSERT_EQ(raw.substr(30, 4), le32(c.compression));
+    EXPECT_TRUE(failsWith(dir / "a.bmp", c.failure));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, BmpRefusedFile, ::testing::ValuesIn(refusedCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---- Files built in memory -------------------------------------------------
@@ -116,6 +156,15 @@ std::string makeBmp(const bmpFile& f)
     if (off > std::int64_t(out.size()) && off < 4096)
         out += std::string(static_cast<std::size_t>(off) - out.size(), '\xee');
     return out + f.rows;
+}
+
+// Bit-field masks as the three little-endian words after the header.
+std::vector<std::array<int, 4>> masks(std::uint32_t red, std::uint32_t green, std::uint32_t blue)
+{
+    std::vector<std::array<int, 4>> p;
+    for (std::uint32_t m : {red, green, blue})
+        p.push_back({int(m & 255), int((m >> 8) & 255), int((m >> 16) & 255), int(m >> 24)});
+    return p;
 }
 
 std::vector<std::array<int, 4>> greyRamp()
@@ -184,6 +233,59 @@ std::vector<memCase> memCases()
     f.palette = {{0, 0xf8, 0, 0}, {0xe0, 7, 0, 0}, {0x1f, 0, 0, 0}};  // masks, not applied
     f.rows = bytes({0x34, 0x12, 0xff, 0xff, 0x01, 0x80, 0, 0});
     ok("rgb16_values_kept_masks_ignored", f, 2, bytes({0x34, 0x12, 0xff, 0xff, 0x01, 0x80}));
+
+    f.compression = 0;
+    ok("rgb16_plain_values_kept", f, 2, bytes({0x34, 0x12, 0xff, 0xff, 0x01, 0x80}));
+
+    // Compressed and bit-field pixel data: refused unless it is the plain layout.
+    const std::string compressionFailure = "img_io_load_bmp::init - ";
+    f = {};
+    f.bits = 8, f.width = 4, f.height = 2, f.palette = greyRamp(), f.compression = 1;
+    f.rows = bytes({4, 5, 0, 0, 4, 7, 0, 1});  // RLE8: a run of 4 x 5, end of line, 4 x 7, end of bitmap
+    fails("rle8", f, compressionFailure + "run-length compressed pixels (RLE8) are not supported");
+    f.compression = 2;
+    fails("rle4_at_8_bits", f, compressionFailure + "run-length compressed pixels (RLE4) are not supported");
+    f.bits = 4;  // the bit count is checked first
+    fails("rle4_at_4_bits", f, bihFailure);
+
+    f = {};
+    f.width = 2, f.rows = bytes({0xff, 0xd8, 0xff, 0xe0, 0, 0, 0, 0});
+    f.compression = 4;
+    fails("jpeg", f, compressionFailure + "JPEG compressed pixels are not supported");
+    f.compression = 5;
+    fails("png", f, compressionFailure + "PNG compressed pixels are not supported");
+    f.compression = 7;
+    fails("compression_7", f, compressionFailure + "unknown compression (7)");
+    f.compression = 0x80000000LL;
+    fails("compression_2_to_31", f, compressionFailure + "unknown compression (2147483648)");
+    f.compression = 3;
+    fails("bitfields_at_24_bits", f, compressionFailure + "bit fields with 24 bits per pixel are not supported");
+    f.bits = 8, f.palette = greyRamp(), f.rows = bytes({1, 2, 0, 0});
+    fails("bitfields_at_8_bits", f, compressionFailure + "bit fields with 8 bits per pixel are not supported");
+
+    f = {};
+    f.bits = 32, f.width = 2, f.compression = 3, f.palette = masks(0x00ff0000, 0x0000ff00, 0x000000ff);
+    f.rows = bytes({1, 2, 3, 4, 5, 6, 7, 8});
+    ok("bitfields32_plain_masks", f, 3, bytes({3, 2, 1, 7, 6, 5}));
+    f.palette = masks(0x000000ff, 0x0000ff00, 0x00ff0000);  // red in the first byte
+    fails("bitfields32_red_first", f,
+          compressionFailure + "32-bit bit-field masks red 0x000000FF, green 0x0000FF00, blue 0x00FF0000 are not "
+                               "supported (only red 0x00FF0000, green 0x0000FF00, blue 0x000000FF)");
+    f.palette = masks(0xff000000, 0x00ff0000, 0x0000ff00);  // alpha in the first byte
+    fails("bitfields32_rgbx", f,
+          compressionFailure + "32-bit bit-field masks red 0xFF000000, green 0x00FF0000, blue 0x0000FF00 are not "
+                               "supported (only red 0x00FF0000, green 0x0000FF00, blue 0x000000FF)");
+    f.palette = masks(0x3ff00000, 0x000ffc00, 0x000003ff);  // 10 bits a channel
+    fails("bitfields32_ten_bits", f,
+          compressionFailure + "32-bit bit-field masks red 0x3FF00000, green 0x000FFC00, blue 0x000003FF are not "
+                               "supported (only red 0x00FF0000, green 0x0000FF00, blue 0x000000FF)");
+    f.palette = {};
+    fails("bitfields32_masks_missing", f, compressionFailure + "bit-field masks missing from the information block");
+    f.palette = masks(0x00ff0000, 0x0000ff00, 0x000000ff);
+    f.palette.push_back({0, 0, 0, 0xff});  // alpha mask
+    f.compression = 6;
+    fails("alpha_bitfields", f,
+          compressionFailure + "bit fields with an alpha mask (compression 6) are not supported");
 
     f = {};
     f.width = 0, f.height = 5;
@@ -265,15 +367,11 @@ TEST_P(BmpInMemory, LoadsOrFailsClearly)
     scratch_dir dir;
     const std::string file = dir / "x.bmp";
     writeFile(file, makeBmp(c.file));
-    img_wrap image;
-    const std::string failure = loadFailure(file, image);
-    if (c.failure.empty()) {
-        ASSERT_EQ(failure, "");
-        EXPECT_EQ(image.fmt(), img_fmt(std::int32_t(c.file.width), std::int32_t(c.file.height), c.szPixel, 0));
-        EXPECT_EQ(bytesOf(image), c.expected);
-    } else {
-        EXPECT_EQ(failure, c.failure == "@eof" ? prematureEof(file) : c.failure);
-    }
+    if (c.failure.empty())
+        EXPECT_TRUE(loadsAs(file, img_fmt(std::int32_t(c.file.width), std::int32_t(c.file.height), c.szPixel, 0),
+                            c.expected));
+    else
+        EXPECT_TRUE(failsWith(file, c.failure == "@eof" ? prematureEof(file) : c.failure));
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, BmpInMemory, ::testing::ValuesIn(memCases()),
@@ -318,14 +416,15 @@ TEST(BmpRecords, PaletteCountsNearTwoToTheThirtyAreRefused)
     for (std::int32_t count : {257, 0x40000001, -1}) {
         util_bmp_BI info(count);
         info.header.set(8, 2, 2, 0);
-        EXPECT_THROW(info.check(), std::runtime_error) << count;
+        EXPECT_EQ(failureOf([&] { info.check(); }), "util_bmp_BI::check - unsupported format") << count;
         util_bmp_BI other(0);
         const unsigned char palette[4] = {};
-        EXPECT_THROW(other.init(8, 2, 2, palette, count), std::runtime_error) << count;
+        EXPECT_EQ(failureOf([&] { other.init(8, 2, 2, palette, count); }), "util_bmp_BI::init - illegal palette size")
+            << count;
     }
     util_bmp_BI ok(256);
     ok.header.set(8, 2, 2, 256);
-    EXPECT_NO_THROW(ok.check());
+    EXPECT_EQ(failureOf([&] { ok.check(); }), "");
 }
 
 // ---- Writer -------------------------------------------------------------------

@@ -53,13 +53,10 @@ TEST_P(PnmRealFile, MatchesNetpbmPlainDecode)
     for (int v : plain.values)
         topFirst += static_cast<char>(v);
 
+    EXPECT_TRUE(loadsAs(file, img_fmt(W, H, c.samples, 0), bottomUp(topFirst, W * c.samples)));
     img_wrap image;
     ASSERT_EQ(loadFailure(file, image), "");
-    EXPECT_EQ(image.fmt().width(), W);
-    EXPECT_EQ(image.fmt().height(), H);
-    EXPECT_EQ(image.fmt().szPixel(), c.samples);
     EXPECT_EQ(image.fmt().pixelType(), c.samples == 1 ? 2 : 18);
-    EXPECT_EQ(bytesOf(image), bottomUp(topFirst, W * c.samples));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, PnmRealFile, ::testing::ValuesIn(realCases),
@@ -126,17 +123,10 @@ TEST_P(PnmInMemory, LoadsOrFailsClearly)
     scratch_dir dir;
     const std::string file = dir / "x.pgm";
     writeFile(file, c.file);
-    img_wrap image;
-    const std::string failure = loadFailure(file, image);
-    if (c.failure.empty()) {
-        ASSERT_EQ(failure, "");
-        EXPECT_EQ(image.fmt().width(), c.width);
-        EXPECT_EQ(image.fmt().height(), c.height);
-        EXPECT_EQ(image.fmt().szPixel(), c.samples);
-        EXPECT_EQ(bytesOf(image), c.expectedBytes);
-    } else {
-        EXPECT_EQ(failure, c.failure == "@eof" ? prematureEof(file) : c.failure);
-    }
+    if (c.failure.empty())
+        EXPECT_TRUE(loadsAs(file, img_fmt(c.width, c.height, c.samples, 0), c.expectedBytes));
+    else
+        EXPECT_TRUE(failsWith(file, c.failure == "@eof" ? prematureEof(file) : c.failure));
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, PnmInMemory, ::testing::ValuesIn(memCases()),
@@ -182,7 +172,7 @@ TEST(PnmLoad, ReplacesTheTargetsFormat)
 
 TEST(PnmLoad, MissingFileNamesLoaderAndPath)
 {
-    EXPECT_EQ(loadFailure("/nonexistent/dir/x.ppm"), "img_io_load_pxm - can't open /nonexistent/dir/x.ppm");
+    EXPECT_TRUE(failsWith("/nonexistent/dir/x.ppm", "img_io_load_pxm - can't open /nonexistent/dir/x.ppm"));
 }
 
 // ---- Writer -----------------------------------------------------------------

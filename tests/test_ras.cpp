@@ -118,6 +118,10 @@ const refusedCase refusedCases[] = {
     {"netpbm_run_length", "pnmtorast src.ppm > a.ras", "util_ras_hdr::check - unstandard type"},
     {"ffmpeg_run_length", "ffmpeg -v error -y -i src.ppm -pix_fmt bgr24 -c:v sunrast a.ras",
      "util_ras_hdr::check - unstandard type"},
+    // One bit per pixel, rows padded to 16 bits: refused for the pixel size, not for the padded length.
+    {"netpbm_1_bit", "pgmtopbm src.pgm | pnmtorast -standard > a.ras", "img_wrap:img_fmt: unsupported pixel size (0)"},
+    {"ffmpeg_1_bit", "ffmpeg -v error -y -i src.pgm -pix_fmt monow -c:v sunrast -rle 0 a.ras",
+     "img_wrap:img_fmt: unsupported pixel size (0)"},
 };
 
 class RasRefusedFile : public ::testing::TestWithParam<refusedCase> {};
@@ -127,7 +131,7 @@ TEST_P(RasRefusedFile, FailsWithItsMessage)
     scratch_dir dir;
     makeSources(dir);
     runTool("cd '" + dir.path() + "' && " + GetParam().command);
-    EXPECT_EQ(loadFailure(dir / "a.ras"), GetParam().failure);
+    EXPECT_TRUE(failsWith(dir / "a.ras", GetParam().failure));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, RasRefusedFile, ::testing::ValuesIn(refusedCases),
@@ -222,8 +226,12 @@ TEST(RasMany, ConstructionFailsOnABadFirstHeader)
 {
     scratch_dir dir;
     writeFile(dir / "bad.ras", be32(0x59a66a95) + be32(3) + be32(2));
-    EXPECT_THROW(img_io_load_rasMany((dir / "bad.ras").c_str()), std::runtime_error);
-    EXPECT_THROW(img_io_load_rasMany((dir / "none.ras").c_str()), std::runtime_error);
+    EXPECT_EQ(failureOf([&] { img_io_load_rasMany((dir / "bad.ras").c_str()); }), prematureEof(dir / "bad.ras"));
+    writeFile(dir / "odd.ras", be32(0x59a66a95) + be32(3) + be32(2) + be32(8) + be32(0) + be32(1) + be32(0) +
+                                   be32(0) + std::string(6, 'x'));
+    EXPECT_EQ(failureOf([&] { img_io_load_rasMany((dir / "odd.ras").c_str()); }), "util_ras_hdr::check - odd width");
+    EXPECT_EQ(failureOf([&] { img_io_load_rasMany((dir / "none.ras").c_str()); }),
+              "img_io_load_ras - can't open " + (dir / "none.ras"));
 }
 
 // ---- Header record alone ---------------------------------------------------------
@@ -277,11 +285,16 @@ std::vector<hdrCase> hdrCases()
     add("negative_odd_width", [](hdrFields& f) { f.width = -3; }, p + "odd width");
     add("negative_width", [](hdrFields& f) { f.width = -4; }, p + "negative size (-4 x 2)");
     add("negative_height", [](hdrFields& f) { f.height = -2; }, p + "negative size (4 x -2)");
-    add("depth_1", [](hdrFields& f) { f.depth = 1; }, p + "unsupported depth (1)");
+    // Depths that are not whole bytes above 8 would be misread; the others
+    // are judged by their pixel size depth / 8 (the depth table below).
+    const std::string pixelSize = "img_wrap:img_fmt: unsupported pixel size ";
+    add("depth_1", [](hdrFields& f) { f.depth = 1; }, pixelSize + "(0)");
     add("depth_12", [](hdrFields& f) { f.depth = 12; }, p + "unsupported depth (12)");
-    add("depth_0", [](hdrFields& f) { f.depth = 0; }, p + "unsupported depth (0)");
-    add("depth_minus_8", [](hdrFields& f) { f.depth = -8; }, p + "unsupported depth (-8)");
-    add("depth_72", [](hdrFields& f) { f.depth = 72; }, p + "unsupported depth (72)");
+    add("depth_0", [](hdrFields& f) { f.depth = 0; }, pixelSize + "(0)");
+    add("depth_minus_8", [](hdrFields& f) { f.depth = -8; }, pixelSize + "(-1)");
+    add("depth_minus_12", [](hdrFields& f) { f.depth = -12; }, pixelSize + "(-1)");
+    add("depth_72", [](hdrFields& f) { f.depth = 72; }, pixelSize + "(9)");
+    add("depth_66", [](hdrFields& f) { f.depth = 66; }, p + "unsupported depth (66)");
     add("size_beyond_32_bits", [](hdrFields& f) { f.width = 65536, f.height = 65536; },
         p + "image size out of range (65536 x 65536 x 1 bytes)");
     add("length_wraps_32_bits", [](hdrFields& f) { f.width = 65536, f.height = 16384, f.depth = 32, f.length = 0; },
@@ -297,13 +310,7 @@ TEST_P(RasHeader, Check)
     util_ras_hdr header;
     const std::string raw = headerBytes(c.fields);
     std::copy(raw.begin(), raw.end(), header.raw);
-    std::string failure;
-    try {
-        header.check();
-    } catch (const std::runtime_error& e) {
-        failure = e.what();
-    }
-    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(failureOf([&] { header.check(); }), c.failure);
     if (c.failure.empty()) {
         EXPECT_EQ(header.length(), c.lengthAfter);
     }
@@ -323,7 +330,7 @@ TEST(RasHeaderRecord, ConstructorAndInit)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(header.raw), 32),
               headerBytes({0x59a66a95, 6, 5, 24, 90, 1, 0, 0}));
     for (int depth : {1, 16, 48})
-        EXPECT_THROW(header.init(depth, 2, 2), std::runtime_error) << depth;
+        EXPECT_EQ(failureOf([&] { header.init(depth, 2, 2); }), "util_ras_hdr::init - unsupported depth") << depth;
 }
 
 // ---- Files built in memory ---------------------------------------------------------
@@ -421,19 +428,70 @@ TEST_P(RasInMemory, LoadsOrFailsClearly)
     scratch_dir dir;
     const std::string file = dir / "x.ras";
     writeFile(file, headerBytes(c.fields) + c.map + c.pixels);
-    img_wrap image;
-    const std::string failure = loadFailure(file, image);
-    if (c.failure.empty()) {
-        ASSERT_EQ(failure, "");
-        EXPECT_EQ(image.fmt(), img_fmt(std::int32_t(c.fields.width), std::int32_t(c.fields.height), c.szPixel, 0));
-        EXPECT_EQ(bytesOf(image), c.expected);
-    } else {
-        EXPECT_EQ(failure, c.failure == "@eof" ? prematureEof(file) : c.failure);
-    }
+    if (c.failure.empty())
+        EXPECT_TRUE(loadsAs(file, img_fmt(std::int32_t(c.fields.width), std::int32_t(c.fields.height), c.szPixel, 0),
+                            c.expected));
+    else
+        EXPECT_TRUE(failsWith(file, c.failure == "@eof" ? prematureEof(file) : c.failure));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RasInMemory, ::testing::ValuesIn(memCases()),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Every depth from 1 to 33 bits and the wide ones, in a 2 x 1 file without
+// colour map whose length field is 0 and whose pixel bytes are all there.
+struct depthCase {
+    int depth;
+    int szPixel;           // of the loaded image (0: refused)
+    std::string expected;  // its bytes, or the failure text
+};
+
+void PrintTo(const depthCase& c, std::ostream* os) { *os << c.depth << " bits"; }
+
+std::vector<depthCase> depthCases()
+{
+    const std::string pixelSize = "img_wrap:img_fmt: unsupported pixel size ";
+    std::vector<depthCase> cases;
+    for (int depth = 1; depth <= 7; ++depth)
+        cases.push_back({depth, 0, pixelSize + "(0)"});
+    cases.push_back({8, 1, bytes({1, 2})});
+    for (int depth = 9; depth <= 15; ++depth)
+        cases.push_back({depth, 0, "util_ras_hdr::check - unsupported depth (" + std::to_string(depth) + ")"});
+    cases.push_back({16, 2, bytes({1, 2, 3, 4})});
+    for (int depth = 17; depth <= 23; ++depth)
+        cases.push_back({depth, 0, "util_ras_hdr::check - unsupported depth (" + std::to_string(depth) + ")"});
+    cases.push_back({24, 3, bytes({3, 2, 1, 6, 5, 4})});
+    for (int depth = 25; depth <= 31; ++depth)
+        cases.push_back({depth, 0, "util_ras_hdr::check - unsupported depth (" + std::to_string(depth) + ")"});
+    cases.push_back({32, 4, bytes({3, 2, 1, 4, 7, 6, 5, 8})});
+    cases.push_back({33, 0, "util_ras_hdr::check - unsupported depth (33)"});
+    cases.push_back({40, 0, pixelSize + "(5)"});
+    cases.push_back({48, 0, "text: img_io_load_ras::operator() - illegal szPixel()"});
+    cases.push_back({56, 0, pixelSize + "(7)"});
+    cases.push_back({64, 0, "text: img_io_load_ras::operator() - illegal szPixel()"});
+    cases.push_back({65, 0, "util_ras_hdr::check - unsupported depth (65)"});
+    cases.push_back({72, 0, pixelSize + "(9)"});
+    return cases;
+}
+
+class RasDepth : public ::testing::TestWithParam<depthCase> {};
+
+TEST_P(RasDepth, LoadsOrFailsWithItsMessage)
+{
+    const depthCase& c = GetParam();
+    scratch_dir dir;
+    const std::string file = dir / "d.ras";
+    hdrFields f;
+    f.width = 2, f.height = 1, f.depth = c.depth;
+    writeFile(file, headerBytes(f) + bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+    if (c.szPixel != 0)
+        EXPECT_TRUE(loadsAs(file, img_fmt(2, 1, c.szPixel, 0), c.expected));
+    else
+        EXPECT_TRUE(failsWith(file, c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, RasDepth, ::testing::ValuesIn(depthCases()),
+                         [](const auto& info) { return std::to_string(info.param.depth) + "_bits"; });
 
 TEST(RasLoad, TruncatedAtEveryLengthFailsWithPrematureEof)
 {
@@ -448,7 +506,7 @@ TEST(RasLoad, TruncatedAtEveryLengthFailsWithPrematureEof)
     }
     writeFile(file, whole);
     EXPECT_EQ(loadFailure(file), "");
-    EXPECT_EQ(loadFailure(dir / "missing.ras"), "img_io_load_ras - can't open " + (dir / "missing.ras"));
+    EXPECT_TRUE(failsWith(dir / "missing.ras", "img_io_load_ras - can't open " + (dir / "missing.ras")));
 }
 
 TEST(RasMany, SizeCountsWholeImagesOnly)

@@ -7,11 +7,56 @@
 #include "tarvo/imageio/img_io_rows.h"
 #include "tarvo/imageio/util_bmp.h"
 
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
 const char* const place = "img_io_load_bmp";
+
+std::string hex32(std::uint32_t value)
+{
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// Pixels are read as plain rows, so a file that stores them otherwise is
+// refused rather than misread. 16-bit files keep their raw values whatever
+// their masks say; 32-bit bit fields are plain rows only with the ordinary
+// blue, green, red, unused byte order. This belongs to the file reader: the
+// AVI source decodes compressed streams into plain layouts and checks its
+// format blocks without it.
+void refuseUnreadablePixels(const util_bmp_BI& info)
+{
+    const std::string at = "img_io_load_bmp::init - ";
+    const auto compression = static_cast<std::uint32_t>(info.header.compression());
+    const std::int32_t bits = info.header.bitCount();
+    switch (compression) {
+    case 0: return;  // plain rows
+    case 1: throw std::runtime_error(at + "run-length compressed pixels (RLE8) are not supported");
+    case 2: throw std::runtime_error(at + "run-length compressed pixels (RLE4) are not supported");
+    case 3: break;
+    case 4: throw std::runtime_error(at + "JPEG compressed pixels are not supported");
+    case 5: throw std::runtime_error(at + "PNG compressed pixels are not supported");
+    case 6: throw std::runtime_error(at + "bit fields with an alpha mask (compression 6) are not supported");
+    default: throw std::runtime_error(at + "unknown compression (" + std::to_string(compression) + ")");
+    }
+    // Bit fields.
+    if (bits == 16)
+        return;
+    if (bits != 32)
+        throw std::runtime_error(at + "bit fields with " + std::to_string(bits) + " bits per pixel are not supported");
+    // The masks follow the 40-byte header, where the palette would be.
+    if (info.paletteSize < 3)
+        throw std::runtime_error(at + "bit-field masks missing from the information block");
+    const auto mask = [&](int i) { return static_cast<std::uint32_t>(readLE32(info.palette() + 4 * i)); };
+    if (mask(0) != 0x00FF0000u || mask(1) != 0x0000FF00u || mask(2) != 0x000000FFu)
+        throw std::runtime_error(at + "32-bit bit-field masks red " + hex32(mask(0)) + ", green " + hex32(mask(1)) +
+                                 ", blue " + hex32(mask(2)) +
+                                 " are not supported (only red 0x00FF0000, green 0x0000FF00, blue 0x000000FF)");
+}
 
 // Rows are padded to a multiple of four bytes.
 std::int64_t paddedLine(std::int64_t bytes) { return (bytes + 3) / 4 * 4; }
@@ -38,6 +83,7 @@ void img_io_load_bmp::operator()(const char* name, img_wrap& target)
     if (entries != 0)
         file.read(info.palette(), 4 * entries);
     info.check();
+    refuseUnreadablePixels(info);
 
     const std::int32_t width = info.header.width();
     const std::int32_t height = info.header.height();

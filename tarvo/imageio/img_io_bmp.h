@@ -8,8 +8,9 @@
 //
 // 8-bit pixels with a palette become the palette entry's grey level, 16-bit
 // pixels keep their little-endian value (bit-field masks are not applied),
-// 24- and 32-bit pixels become red-first 3-byte pixels. The compression field
-// is not looked at.
+// 24- and 32-bit pixels become red-first 3-byte pixels. Compressed pixel data
+// (run-length, JPEG, PNG), alpha bit fields and 32-bit bit fields other than
+// the plain blue, green, red, unused layout are refused.
 #pragma once
 
 #include "tarvo/imageio/img_io_load.h"

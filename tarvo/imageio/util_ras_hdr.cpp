@@ -50,12 +50,14 @@ void util_ras_hdr::check()
     if (width() < 0 || height() < 0)
         throw std::runtime_error("util_ras_hdr::check - negative size (" + std::to_string(width()) + " x " +
                                  std::to_string(height()) + ")");
-    // Whole bytes per pixel only: with 12 or 20 bits the length would not
-    // match the image's buffer. Pixel sizes the image format cannot take
-    // (5 and 7 bytes) are refused by it.
-    if (depth() <= 0 || depth() % 8 != 0 || depth() > 64)
+    // With 12 or 20 bits the pixel size depth / 8 drops bits, so the length
+    // would not match the image's buffer: refused here. Every other depth
+    // gives its pixel size to the image format, which refuses the sizes it
+    // cannot take (0 for depths below 8, 5, 7, 9 and up) with its own message.
+    if (depth() > 8 && depth() % 8 != 0)
         throw std::runtime_error("util_ras_hdr::check - unsupported depth (" + std::to_string(depth()) + ")");
-    img_check_size("util_ras_hdr::check", width(), height(), depth() / 8);
+    const img_fmt described(width(), height(), depth() / 8, 0);
+    img_check_size("util_ras_hdr::check", described.width(), described.height(), described.szPixel());
 
     // Fits: the size check bounds width * height * depth / 8 by 2^31 - 1.
     const std::int32_t expected = static_cast<std::int32_t>(std::int64_t(width()) * height() * (depth() / 8));

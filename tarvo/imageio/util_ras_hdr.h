@@ -4,7 +4,9 @@
 //   0  magic       0x59A66A95
 //   4  width       even (rows are padded to 16 bits, so an odd width would pad)
 //   8  height
-//   12 depth       bits per pixel; 8 with a colour map
+//   12 depth       bits per pixel; 8 with a colour map; depth / 8 is the
+//                  pixel size, so depths above 8 that are not whole bytes
+//                  are refused
 //   16 length      pixel bytes of one image; 0 means width * height * depth / 8
 //   20 type        1 standard (blue first), 3 red first; 2 (run-length) is refused
 //   24 map type    0 none (RMT_NONE), 1 red, green and blue tables (RMT_EQUAL_RGB)
