@@ -58,7 +58,7 @@ TEST(ImgCheckSize, RefusesWhatA32BitByteCountCannotDescribe)
     EXPECT_NO_THROW(img_check_size("x", 46340, 46340, 1));
     EXPECT_NO_THROW(img_check_size("x", 2147483647, 1, 1));
     const struct { std::int64_t w, h, s; } refused[] = {
-        {-1, 1, 1}, {1, -1, 1}, {65536, 32768, 1}, {2147483647, 1, 2}, {30000, 30000, 3}, {1LL << 40, 1, 1},
+        {-1, 1, 1}, {1, -1, 1}, {65536, 32768, 1}, {2147483647, 1, 2}, {2147483647, 0, 2}, {30000, 30000, 3}, {1LL << 40, 1, 1},
     };
     for (const auto& r : refused) {
         try {

@@ -57,7 +57,9 @@ void img_fmt::validate()
 void img_check_size(const char* place, std::int64_t width, std::int64_t height, std::int64_t szPixel)
 {
     const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
-    bool fits = width >= 0 && height >= 0 && szPixel >= 0 && width <= limit && height <= limit && szPixel <= 8;
+    // The row length is a 32-bit field too, even for a picture without rows.
+    bool fits = width >= 0 && height >= 0 && szPixel >= 0 && width <= limit && height <= limit && szPixel <= 8 &&
+                width * szPixel <= limit;
     if (fits && width * szPixel > 0)
         fits = height <= limit / (width * szPixel);
     if (!fits)
