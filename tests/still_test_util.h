@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -141,6 +142,25 @@ inline ::testing::AssertionResult consistentImage(const img_wrap& image)
         return ::testing::AssertionFailure() << "szImage " << f.szImage() << " is not szLine x height: " << describe(f);
     if (f.szImage() > 0 && !image.rawBits())
         return ::testing::AssertionFailure() << "no buffer for " << describe(f);
+    return ::testing::AssertionSuccess();
+}
+
+// Loading `file` again into targets of `loaded`'s format, filled with 0x00
+// and with 0xFF beforehand, gives `loaded`'s bytes: every byte delivered
+// comes from the file, none is left from the target.
+inline ::testing::AssertionResult everyByteFromTheFile(const std::string& file, const img_wrap& loaded)
+{
+    for (int fill : {0x00, 0xff}) {
+        img_wrap target(loaded.fmt());
+        if (loaded.fmt().szImage() > 0)
+            std::memset(target.bits(), fill, static_cast<std::size_t>(loaded.fmt().szImage()));
+        const std::string failure = loadFailure(file, target);
+        if (!failure.empty())
+            return ::testing::AssertionFailure() << "second load failed with \"" << failure << "\"";
+        if (target.fmt() != loaded.fmt() || bytesOf(target) != bytesOf(loaded))
+            return ::testing::AssertionFailure() << "a load into a target filled with " << fill
+                                                 << " delivers other bytes";
+    }
     return ::testing::AssertionSuccess();
 }
 
