@@ -41,7 +41,7 @@ avi_container::avi_container(const char* name) : file_(name)
             parseHeaderList(chunk);
             haveHeaders = true;
         } else if (chunk.id == avi_fourcc("LIST") && chunk.form == avi_fourcc("movi")) {
-            movi_.push_back({chunk.data, std::min<std::int64_t>(chunk.data + chunk.size, file_.size())});
+            movi_.push_back({chunk.data, std::min<std::int64_t>(chunk.data + chunk.size, riffEnd)});
         } else if (chunk.id == avi_fourcc("idx1") && !haveIdx1_) {
             haveIdx1_ = true;
             idx1_ = chunk;
@@ -60,7 +60,7 @@ avi_container::avi_container(const char* name) : file_(name)
         avi_chunk inner;
         for (std::int64_t in = chunk.data + 4; avi_read_chunk(file_, in, end, inner); in = inner.next)
             if (inner.id == avi_fourcc("LIST") && inner.form == avi_fourcc("movi"))
-                movi_.push_back({inner.data, std::min<std::int64_t>(inner.data + inner.size, file_.size())});
+                movi_.push_back({inner.data, std::min<std::int64_t>(inner.data + inner.size, end)});
     }
     buildIndexes();
 }

@@ -18,6 +18,9 @@
 //
 // The index of a stream comes from the OpenDML indexes when they are there,
 // else from idx1, else (missing or damaged) from a scan of every movi list.
+// Indexes hold no more entries than the file has room for chunks (each takes
+// an 8-byte header), whatever its headers claim: a standard index is read
+// once, standard indexes may not overlap, movi lists end with their RIFF list.
 #pragma once
 
 #include "platform/avi_riff.h"
@@ -25,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct avi_index_entry {
@@ -87,7 +91,9 @@ private:
     DWORD microSecPerFrame_ = 0;
     std::vector<avi_stream> streams_;
     std::vector<std::vector<unsigned char>> indx_;  // the indx chunk of each stream, if any
-    std::vector<movi_list> movi_;
+    std::vector<movi_list> movi_;  // each within its RIFF list: no two overlap
+    // The bytes [header, end) of the standard indexes (ix##) read so far.
+    std::vector<std::pair<std::int64_t, std::int64_t>> standardIndexes_;
     bool haveIdx1_ = false;
     avi_chunk idx1_{};
 };

@@ -12,7 +12,8 @@
 //     entries: DWORD ckid, DWORD flags, DWORD offset of the chunk header
 //     (from the 'movi' fourcc, or from the file's start), DWORD size
 //
-// An index that points outside the file or at the wrong place is damaged and
+// An index that points outside the file or at the wrong place, or a super
+// index that names a standard index twice or two that overlap, is damaged and
 // the next source is used; the last resort is a scan of every movi list.
 #include "platform/avi_container.h"
 
@@ -42,9 +43,7 @@ void avi_container::buildIndexes()
         else
             rest.push_back(&streams_[i]);
     }
-    if (rest.empty())
-        return;
-    if (indexFromIdx1(rest)) {
+    if (!rest.empty() && indexFromIdx1(rest)) {
         // A video stream that idx1 leaves empty is scanned for: its chunks may still be there.
         std::vector<avi_stream*> empty;
         for (avi_stream* s : rest)
@@ -56,6 +55,16 @@ void avi_container::buildIndexes()
     }
     if (!rest.empty())
         indexByScan(rest);
+
+    // Each source is bounded by its own bytes; together they still may not
+    // name more chunks than the file has room for.
+    std::uint64_t entries = 0;
+    for (const avi_stream& s : streams_)
+        entries += s.index.size();
+    if (entries > static_cast<std::uint64_t>(file_.size()) / 8)
+        throw avi_error(AVIERR_BADFORMAT, "the indexes name " + std::to_string(entries) +
+                                              " chunks, more than a file of " + std::to_string(file_.size()) +
+                                              " bytes holds");
 }
 
 bool avi_container::readStandardIndex(avi_stream& stream, const unsigned char* data, std::size_t bytes)
@@ -67,12 +76,12 @@ bool avi_container::readStandardIndex(avi_stream& stream, const unsigned char* d
     const std::uint32_t entries = le32(data + 4);
     const DWORD chunkId = le32(data + 8);
     const std::uint64_t base = le64(data + 12);
-    if (type != indexOfChunks || longs < 2 || !stream.ownsChunk(chunkId))
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(file_.size());
+    if (type != indexOfChunks || longs < 2 || !stream.ownsChunk(chunkId) || base > fileSize)
         return false;
     const std::size_t stride = 4u * longs;
     if (entries > (bytes - 24) / stride)
         return false;
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(file_.size());
     for (std::uint32_t i = 0; i < entries; ++i) {
         const unsigned char* e = data + 24 + i * stride;
         const std::uint64_t at = base + le32(e);
@@ -102,15 +111,26 @@ bool avi_container::indexFromOpenDml(avi_stream& stream, const std::vector<unsig
     }
     if (type != indexOfIndexes || longs != 4 || entries > (indx.size() - 24) / 16)
         return false;
+    std::vector<avi_chunk> standard(entries);
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::uint64_t at = le64(&indx[24 + 16 * i]);
-        avi_chunk ix;
         if (at > static_cast<std::uint64_t>(file_.size()) ||
-            !avi_read_chunk(file_, static_cast<std::int64_t>(at), file_.size(), ix) ||
-            ix.data + ix.size > file_.size()) {
-            stream.index.clear();
+            !avi_read_chunk(file_, static_cast<std::int64_t>(at), file_.size(), standard[i]) ||
+            standard[i].data + standard[i].size > file_.size())
             return false;
-        }
+    }
+    // Each standard index is read once and none lies inside another: entries
+    // naming one again, or one within another's bytes, would count the same
+    // bytes many times over and make an index far larger than the file.
+    std::vector<std::pair<std::int64_t, std::int64_t>> taken = standardIndexes_;
+    for (const avi_chunk& ix : standard)
+        taken.push_back({ix.data - 8, ix.data + ix.size});
+    std::sort(taken.begin(), taken.end());
+    for (std::size_t i = 1; i < taken.size(); ++i)
+        if (taken[i].first < taken[i - 1].second)
+            return false;
+
+    for (const avi_chunk& ix : standard) {
         std::vector<unsigned char> data(ix.size);
         file_.read(ix.data, data.data(), data.size());
         if (!readStandardIndex(stream, data.data(), data.size())) {
@@ -118,6 +138,7 @@ bool avi_container::indexFromOpenDml(avi_stream& stream, const std::vector<unsig
             return false;
         }
     }
+    standardIndexes_.swap(taken);
     return true;
 }
 

@@ -211,14 +211,16 @@ LONG AVIStreamTimeToSample(PAVISTREAM pavi, LONG lTime)
     if (!pavi || pavi->stream().rate == 0 || pavi->stream().scale == 0)
         return -1;
     const avi_stream& s = pavi->stream();
-    // Estimate, then settle on the last sample whose (rounded) time is at or
-    // before lTime, so that converting a sample's time back gives the sample.
-    __int128 sample = floorDiv(__int128(lTime) * s.rate, __int128(s.scale) * 1000);
-    while (sampleToTime(s, sample + 1) <= lTime && sample < std::numeric_limits<LONG>::max())
-        ++sample;
-    while (sampleToTime(s, sample) > lTime && sample > std::numeric_limits<LONG>::min())
-        --sample;
-    return clampToLong(sample);
+    const __int128 first = AVIStreamStart(pavi);
+    const __int128 end = first + AVIStreamLength(pavi);
+    // Up to the first sample's own (rounded) time it is the first sample:
+    // above 2000 samples a second that time may round up into the span of
+    // the next one, and it must still convert back to the first.
+    if (lTime <= sampleToTime(s, first))
+        return clampToLong(first);
+    // The sample whose span [n, n + 1) x scale / rate seconds holds the time.
+    const __int128 sample = floorDiv(__int128(lTime) * s.rate, __int128(s.scale) * 1000);
+    return clampToLong(std::min(sample, end));
 }
 
 HRESULT AVIStreamReadFormat(PAVISTREAM pavi, LONG /*lPos: formats do not change*/, LPVOID lpFormat, LONG* lpcbFormat)

@@ -151,9 +151,14 @@ HRESULT AVIStreamInfoA(PAVISTREAM pavi, LPAVISTREAMINFOA psi, LONG lSize);
 LONG AVIStreamStart(PAVISTREAM pavi);
 // Samples in the stream: the chunks its index holds; -1 for a bad handle.
 LONG AVIStreamLength(PAVISTREAM pavi);
-// Milliseconds of a sample, rounded to the nearest; -1 when the stream has no rate.
+// Milliseconds of a sample (sample x scale x 1000 / rate), rounded to the
+// nearest, halves away from zero; times beyond the LONG range answer its
+// nearest end (2^31 - 1 ms is about 24.8 days). -1 when the stream has no rate.
 LONG AVIStreamSampleToTime(PAVISTREAM pavi, LONG lSample);
-// The last sample whose time is at or before lTime; -1 when the stream has no rate.
+// The sample whose span holds lTime, kept within the stream: every time up to
+// the first sample's own time gives the first sample (AVIStreamStart), a time
+// past the last sample's span gives the end (start + length). -1 when the
+// stream has no rate.
 LONG AVIStreamTimeToSample(PAVISTREAM pavi, LONG lTime);
 // The format chunk, byte for byte. With lpFormat null only *lpcbFormat is set to
 // its size; otherwise at most *lpcbFormat bytes are copied and it is set to the

@@ -178,3 +178,39 @@ inline void avi_fixture::write(const std::string& path) const
         w.end();  // RIFF
     }
 }
+
+// RIFF bytes built in memory, for files no writer makes: indexes that repeat
+// or overlap one another, lists that claim more than they hold.
+namespace avi_bytes {
+
+inline std::string le16(unsigned v) { return std::string{char(v), char(v >> 8)}; }
+inline std::string le32(std::uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+inline std::string le64(std::uint64_t v) { return le32(std::uint32_t(v)) + le32(std::uint32_t(v >> 32)); }
+
+inline std::string chunk(const char* id, const std::string& data)
+{
+    std::string c = std::string(id, 4) + le32(std::uint32_t(data.size())) + data;
+    return data.size() % 2 ? c + '\0' : c;
+}
+
+inline std::string list(const char* id, const char* form, const std::string& children)
+{
+    return chunk(id, std::string(form, 4) + children);
+}
+
+// The header list of one video stream of 5 x 3 pixels of 24 bits (48 bytes
+// a picture, rows padded) at 25 frames a second; `strlExtra` ends its
+// stream list (an indx chunk).
+inline std::string headerList(std::uint32_t frames, const std::string& strlExtra = "")
+{
+    const std::string avih = le32(40000) + le32(0) + le32(0) + le32(0x10) + le32(frames) + le32(0) + le32(1) +
+                             le32(0) + le32(5) + le32(3) + std::string(16, '\0');
+    const std::string strh = std::string("vids", 4) + le32(0) + le32(0) + le32(0) + le32(0) + le32(1) + le32(25) +
+                             le32(0) + le32(frames) + le32(0) + le32(0xFFFFFFFF) + le32(0) + le16(0) + le16(0) +
+                             le16(5) + le16(3);
+    const std::string strf = le32(40) + le32(5) + le32(3) + le16(1) + le16(24) + std::string(24, '\0');
+    return list("LIST", "hdrl",
+                chunk("avih", avih) + list("LIST", "strl", chunk("strh", strh) + chunk("strf", strf) + strlExtra));
+}
+
+} // namespace avi_bytes

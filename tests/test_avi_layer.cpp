@@ -1,15 +1,21 @@
 // The AVI file layer: container reading with every kind of index, the
-// stream calls and their result codes, and the frame decoder's bitmaps.
+// stream calls and their result codes, the frame decoder's bitmaps, and
+// sample times at every rate as far as the source's frames and time stamps.
 #include "avi_fixture.h"
 #include "test_files.h"
 
+#include "tarvo.h"
 #include "platform/avi_container.h"
 #include "platform/vfw.h"
+#include "tarvo/video/vs_file_avi.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -282,24 +288,102 @@ TEST(avi_layer, streamInformationComesFromTheStreamHeader)
     EXPECT_EQ(avi.pixels(6), "");
 }
 
-TEST(avi_layer, sampleTimesRoundTrip)
+// Sample times at every rate: a sample's time is rounded to the nearest
+// millisecond; a time gives the sample whose span holds it, kept within the
+// stream, so that the stream's first sample comes back from its own time.
+struct time_case {
+    const char* name;
+    DWORD rate, scale, start;
+    std::vector<std::pair<LONG, LONG>> sampleToTime;  // sample, milliseconds
+    std::vector<std::pair<LONG, LONG>> timeToSample;  // milliseconds, sample
+};
+
+class avi_sample_times : public ::testing::TestWithParam<time_case> {};
+
+TEST_P(avi_sample_times, convertBothWays)
+{
+    scratch_dir dir;
+    avi_fixture f = rawFixture(20);
+    f.rate = GetParam().rate;
+    f.scale = GetParam().scale;
+    f.start = GetParam().start;
+    f.write(dir / "t.avi");
+    opened avi(dir / "t.avi");
+    ASSERT_EQ(avi.result, AVIERR_OK);
+    for (const auto& c : GetParam().sampleToTime)
+        EXPECT_EQ(AVIStreamSampleToTime(avi.stream, c.first), c.second) << "sample " << c.first;
+    for (const auto& c : GetParam().timeToSample)
+        EXPECT_EQ(AVIStreamTimeToSample(avi.stream, c.first), c.second) << c.first << " ms";
+}
+
+constexpr LONG longMax = 2147483647, longMin = -longMax - 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    rates, avi_sample_times,
+    ::testing::Values(
+        time_case{"ntsc", 30000, 1001, 0,
+                  {{0, 0}, {1, 33}, {2, 67}, {3, 100}, {29, 968}, {30, 1001}, {-1, -33}, {2000000000, longMax}},
+                  {{0, 0}, {32, 0}, {33, 0}, {34, 1}, {66, 1}, {67, 2}, {-5, 0}, {longMin, 0}, {100000, 20}}},
+        time_case{"rate_3000", 3000, 1, 0,
+                  {{1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}},
+                  {{0, 0}, {1, 3}, {2, 6}, {6, 18}, {7, 20}, {longMax, 20}}},
+        time_case{"rate_10000", 10000, 1, 0, {{4, 0}, {5, 1}, {-5, -1}, {-4, 0}}, {{0, 0}, {1, 10}, {2, 20}}},
+        time_case{"rate_max", 0xFFFFFFFF, 1, 0,
+                  {{2147483, 0}, {2147484, 1}, {longMax, 500}, {longMin, -500}},
+                  {{0, 0}, {1, 20}}},
+        time_case{"scale_max", 1, 0xFFFFFFFF, 0,
+                  {{0, 0}, {1, longMax}, {-1, longMin}, {longMax, longMax}},
+                  {{0, 0}, {longMax, 0}, {-1, 0}}},
+        time_case{"rate_and_scale_max", 0xFFFFFFFF, 0xFFFFFFFF, 0,
+                  {{1, 1000}, {2147483, 2147483000}, {2147484, longMax}},
+                  {{999, 0}, {1000, 1}, {19999, 19}, {20000, 20}}},
+        // The first sample's time (2.67 ms, rounded up to 3) lies in the span of the next one.
+        time_case{"rate_3000_start_8", 3000, 1, 8,
+                  {{8, 3}, {9, 3}, {0, 0}},
+                  {{0, 8}, {2, 8}, {3, 8}, {4, 12}, {9, 27}, {10, 28}}},
+        // The first sample's time is past 2^31 - 1 ms: it answers 2^31 - 1.
+        time_case{"start_past_the_time_range", 30000, 1001, 0x7FFFFFF0,
+                  {{0x7FFFFFF0, longMax}, {1000, 33367}},
+                  {{32767, 0x7FFFFFF0}, {longMax, 0x7FFFFFF0}, {0, 0x7FFFFFF0}}}),
+    [](const ::testing::TestParamInfo<time_case>& i) { return std::string(i.param.name); });
+
+// The reader finds its start sample as the time of AVIStreamStart, limited
+// to 32767 ms, converted back: that must be AVIStreamStart at every rate and
+// scale.
+TEST(avi_layer, firstSampleComesBackFromItsTime)
 {
     scratch_dir dir;
     avi_fixture f = rawFixture(1);
-    f.rate = 30000;
-    f.scale = 1001;
-    f.write(dir / "t.avi");
-    opened avi(dir / "t.avi");
-    const struct {
-        LONG sample, ms;
-    } times[] = {{0, 0}, {1, 33}, {2, 67}, {3, 100}, {29, 968}, {30, 1001}, {-1, -33}, {2000000000, 2147483647}};
-    for (const auto& t : times)
-        EXPECT_EQ(AVIStreamSampleToTime(avi.stream, t.sample), t.ms) << "sample " << t.sample;
-    for (LONG n = 0; n < 3000; ++n)
-        ASSERT_EQ(AVIStreamTimeToSample(avi.stream, AVIStreamSampleToTime(avi.stream, n)), n);
-    EXPECT_EQ(AVIStreamTimeToSample(avi.stream, 32), 0);
-    EXPECT_EQ(AVIStreamTimeToSample(avi.stream, 66), 1);
+    f.write(dir / "s.avi");
+    const std::string bytes = readFile(dir / "s.avi");
+    const std::size_t strh = bytes.find("strh");
+    ASSERT_NE(strh, std::string::npos);
+    auto put32 = [](std::string& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    for (DWORD rate : {1u, 2u, 999u, 1000u, 1001u, 1999u, 2001u, 3000u, 10000u, 30000u, 1000000u, 0x7FFFFFFFu,
+                       0xFFFFFFFFu})
+        for (DWORD scale : {1u, 3u, 1001u, 1000000u, 0xFFFFFFFFu})
+            for (DWORD start : {0u, 1u, 2u, 3u, 7u, 8u, 1000u, 123457u, 0x7FFFFFF0u}) {
+                std::string b = bytes;
+                put32(b, strh + 8 + 20, scale);
+                put32(b, strh + 8 + 24, rate);
+                put32(b, strh + 8 + 28, start);
+                writeFile(dir / "v.avi", b);
+                opened avi(dir / "v.avi");
+                ASSERT_EQ(avi.result, AVIERR_OK);
+                const LONG first = AVIStreamStart(avi.stream);
+                const LONG time = std::min<LONG>(AVIStreamSampleToTime(avi.stream, first), 32767);
+                ASSERT_EQ(AVIStreamTimeToSample(avi.stream, time), LONG(start))
+                    << rate << " / " << scale << ", start " << start;
+            }
+}
 
+TEST(avi_layer, streamWithoutRateHasNoTimes)
+{
+    scratch_dir dir;
+    avi_fixture f = rawFixture(1);
     f.rate = 0;
     f.write(dir / "z.avi");
     opened zero(dir / "z.avi");
@@ -307,6 +391,82 @@ TEST(avi_layer, sampleTimesRoundTrip)
     EXPECT_EQ(AVIStreamTimeToSample(zero.stream, 1), -1);
     EXPECT_EQ(zero.pixels(0), f.frames[0]);  // the pictures do not need a rate
 }
+
+// Every frame of a stream at any rate, through the source and through the
+// exports, with its time stamp: milliseconds from the stream's first frame.
+struct rate_case {
+    const char* name;
+    DWORD rate, scale, start;
+    double fps;
+    std::int32_t stamps[5];
+};
+
+class avi_rates : public ::testing::TestWithParam<rate_case> {};
+
+TEST_P(avi_rates, everyFrameWithItsTimeStamp)
+{
+    const rate_case& c = GetParam();
+    scratch_dir dir;
+    avi_fixture f;  // 5 x 3 pixels of 24 bits, every byte of frame k is 'a' + k
+    for (int k = 0; k < 5; ++k)
+        f.frames.push_back(std::string(48, static_cast<char>('a' + k)));
+    f.rate = c.rate;
+    f.scale = c.scale;
+    f.start = c.start;
+    const std::string path = dir / "r.avi";
+    f.write(path);
+
+    testing::internal::CaptureStderr();
+    std::unique_ptr<vs_file_avi> source(new vs_file_avi(vs_file_args{path.c_str()}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "0:-2147205018,-2147221164\n");
+    ASSERT_EQ(source->size(), 5);
+    EXPECT_EQ(source->fps(), c.fps);
+    img_wrap image;
+    for (int k : {0, 1, 2, 3, 4, 3, 0, 4, 1, 2}) {
+        source->seek(k);
+        source->getFrame(image);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.rawBits()), 45), std::string(45, 'a' + k)) << k;
+        EXPECT_EQ(source->timestamp(), c.stamps[k]) << k;
+    }
+    source.reset();
+
+    testing::internal::CaptureStderr();
+    const std::int32_t handle = ext_tarvo_createVSFile(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ext_tarvo_createVSFile: " + path + "\n0:-2147205018,-2147221164\n");
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(ext_tarvo_size(handle), 5);
+    EXPECT_EQ(ext_tarvo_fps(handle), c.fps);
+    std::vector<unsigned char> buffer(45);
+    for (int k : {4, 2, 0, 3, 1}) {
+        ASSERT_EQ(ext_tarvo_seek(handle, k), 0);
+        ext_tarvo_frame frame{buffer.data(), -7};
+        ASSERT_EQ(ext_tarvo_getFrame(handle, &frame), 0) << k;
+        EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string(45, 'a' + k)) << k;
+        EXPECT_EQ(frame.msDayUtc, c.stamps[k]) << k;
+    }
+    EXPECT_EQ(ext_tarvo_destroy(handle), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    rates, avi_rates,
+    ::testing::Values(rate_case{"rate_3000", 3000, 1, 0, 3000.0, {0, 0, 1, 1, 1}},
+                      rate_case{"rate_3000_start_8", 3000, 1, 8, 3000.0, {0, 0, 1, 1, 1}},
+                      rate_case{"rate_10000", 10000, 1, 0, 10000.0, {0, 0, 0, 0, 0}},
+                      rate_case{"rate_10000_start_3", 10000, 1, 3, 10000.0, {0, 0, 0, 0, 0}},
+                      rate_case{"rate_max", 0xFFFFFFFF, 1, 0, 4294967295.0, {0, 0, 0, 0, 0}},
+                      rate_case{"rate_max_start_5", 0xFFFFFFFF, 1, 5, 4294967295.0, {0, 0, 0, 0, 0}},
+                      rate_case{"ntsc", 30000, 1001, 0, 30000.0 / 1001.0, {0, 33, 67, 100, 133}},
+                      rate_case{"ntsc_start_7", 30000, 1001, 7, 30000.0 / 1001.0, {0, 33, 67, 100, 133}},
+                      rate_case{"ntsc_start_past_the_time_range", 30000, 1001, 0x7FFFFFF0, 30000.0 / 1001.0,
+                                {0, 33, 67, 100, 133}},
+                      // A frame every 49.7 days: time stamps past 2^31 - 1 ms answer 2^31 - 1.
+                      rate_case{"scale_max", 1, 0xFFFFFFFF, 0, 1.0 / 4294967295.0,
+                                {0, longMax, longMax, longMax, longMax}},
+                      rate_case{"scale_max_start_1", 1, 0xFFFFFFFF, 1, 1.0 / 4294967295.0,
+                                {0, longMax, longMax, longMax, longMax}},
+                      rate_case{"rate_and_scale_max_start_2", 0xFFFFFFFF, 0xFFFFFFFF, 2, 1.0,
+                                {0, 1000, 2000, 3000, 4000}}),
+    [](const ::testing::TestParamInfo<rate_case>& i) { return std::string(i.param.name); });
 
 struct open_failure {
     const char* name;
