@@ -2,6 +2,10 @@
 
 #include <cctype>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace {
 
 struct tag {
@@ -9,52 +13,11 @@ struct tag {
     AVCodecID codec;
 };
 
-// Codes as writers and capture cards put them into AVI files. Raw YUV codes
-// go to the raw decoder, which takes the pixel layout from the code itself.
-const tag tags[] = {
-    {"MJPG", AV_CODEC_ID_MJPEG}, {"AVRN", AV_CODEC_ID_MJPEG}, {"AVDJ", AV_CODEC_ID_MJPEG},
-    {"DMB1", AV_CODEC_ID_MJPEG}, {"JPEG", AV_CODEC_ID_MJPEG}, {"IJPG", AV_CODEC_ID_MJPEG},
-    {"JPGL", AV_CODEC_ID_MJPEG}, {"ACDV", AV_CODEC_ID_MJPEG}, {"SLMJ", AV_CODEC_ID_MJPEG},
-    {"CJPG", AV_CODEC_ID_MJPEG}, {"QIVG", AV_CODEC_ID_MJPEG}, {"MJPB", AV_CODEC_ID_MJPEGB},
-    {"FMP4", AV_CODEC_ID_MPEG4}, {"DIVX", AV_CODEC_ID_MPEG4}, {"DX50", AV_CODEC_ID_MPEG4},
-    {"XVID", AV_CODEC_ID_MPEG4}, {"MP4S", AV_CODEC_ID_MPEG4}, {"M4S2", AV_CODEC_ID_MPEG4},
-    {"MP4V", AV_CODEC_ID_MPEG4}, {"3IV2", AV_CODEC_ID_MPEG4}, {"DM4V", AV_CODEC_ID_MPEG4},
-    {"BLZ0", AV_CODEC_ID_MPEG4}, {"UMP4", AV_CODEC_ID_MPEG4}, {"SEDG", AV_CODEC_ID_MPEG4},
-    {"RMP4", AV_CODEC_ID_MPEG4}, {"DIV1", AV_CODEC_ID_MPEG4}, {"DIV5", AV_CODEC_ID_MPEG4},
-    {"GEOX", AV_CODEC_ID_MPEG4}, {"SMP4", AV_CODEC_ID_MPEG4}, {"XVIX", AV_CODEC_ID_MPEG4},
-    {"FVFW", AV_CODEC_ID_MPEG4}, {"DXGM", AV_CODEC_ID_MPEG4}, {"HDX4", AV_CODEC_ID_MPEG4},
-    {"PVMM", AV_CODEC_ID_MPEG4}, {"M4CC", AV_CODEC_ID_MPEG4}, {"H264", AV_CODEC_ID_H264},
-    {"X264", AV_CODEC_ID_H264},  {"AVC1", AV_CODEC_ID_H264},  {"DAVC", AV_CODEC_ID_H264},
-    {"VSSH", AV_CODEC_ID_H264},  {"Q264", AV_CODEC_ID_H264},  {"V264", AV_CODEC_ID_H264},
-    {"GAVC", AV_CODEC_ID_H264},  {"UMSV", AV_CODEC_ID_H264},  {"HEVC", AV_CODEC_ID_HEVC},
-    {"H265", AV_CODEC_ID_HEVC},  {"HVC1", AV_CODEC_ID_HEVC},  {"X265", AV_CODEC_ID_HEVC},
-    {"MPG4", AV_CODEC_ID_MSMPEG4V1}, {"MP41", AV_CODEC_ID_MSMPEG4V1}, {"MP42", AV_CODEC_ID_MSMPEG4V2},
-    {"DIV2", AV_CODEC_ID_MSMPEG4V2}, {"MP43", AV_CODEC_ID_MSMPEG4V3}, {"DIV3", AV_CODEC_ID_MSMPEG4V3},
-    {"MPG3", AV_CODEC_ID_MSMPEG4V3}, {"DIV4", AV_CODEC_ID_MSMPEG4V3}, {"DIV6", AV_CODEC_ID_MSMPEG4V3},
-    {"AP41", AV_CODEC_ID_MSMPEG4V3}, {"COL1", AV_CODEC_ID_MSMPEG4V3}, {"WMV1", AV_CODEC_ID_WMV1},
-    {"WMV2", AV_CODEC_ID_WMV2},  {"WMV3", AV_CODEC_ID_WMV3},  {"WVC1", AV_CODEC_ID_VC1},
-    {"WMVA", AV_CODEC_ID_VC1},   {"MPG1", AV_CODEC_ID_MPEG1VIDEO}, {"PIM1", AV_CODEC_ID_MPEG1VIDEO},
-    {"MPG2", AV_CODEC_ID_MPEG2VIDEO}, {"MPEG", AV_CODEC_ID_MPEG2VIDEO}, {"MX5P", AV_CODEC_ID_MPEG2VIDEO},
-    {"PIM2", AV_CODEC_ID_MPEG2VIDEO}, {"DVSD", AV_CODEC_ID_DVVIDEO}, {"DVHD", AV_CODEC_ID_DVVIDEO},
-    {"DVSL", AV_CODEC_ID_DVVIDEO}, {"DV25", AV_CODEC_ID_DVVIDEO}, {"DV50", AV_CODEC_ID_DVVIDEO},
-    {"CDVC", AV_CODEC_ID_DVVIDEO}, {"CDVH", AV_CODEC_ID_DVVIDEO}, {"DVCP", AV_CODEC_ID_DVVIDEO},
-    {"H263", AV_CODEC_ID_H263},  {"U263", AV_CODEC_ID_H263},  {"X263", AV_CODEC_ID_H263},
-    {"M263", AV_CODEC_ID_H263},  {"FLV1", AV_CODEC_ID_FLV1},  {"CVID", AV_CODEC_ID_CINEPAK},
-    {"MSVC", AV_CODEC_ID_MSVIDEO1}, {"CRAM", AV_CODEC_ID_MSVIDEO1}, {"WHAM", AV_CODEC_ID_MSVIDEO1},
-    {"MRLE", AV_CODEC_ID_MSRLE}, {"IV31", AV_CODEC_ID_INDEO3}, {"IV32", AV_CODEC_ID_INDEO3},
-    {"IV41", AV_CODEC_ID_INDEO4}, {"IV50", AV_CODEC_ID_INDEO5}, {"HFYU", AV_CODEC_ID_HUFFYUV},
-    {"FFVH", AV_CODEC_ID_FFVHUFF}, {"FFV1", AV_CODEC_ID_FFV1}, {"VP80", AV_CODEC_ID_VP8},
-    {"VP90", AV_CODEC_ID_VP9},   {"TSCC", AV_CODEC_ID_TSCC},  {"ZMBV", AV_CODEC_ID_ZMBV},
-    {"CSCD", AV_CODEC_ID_CSCD},  {"MSZH", AV_CODEC_ID_MSZH},  {"ZLIB", AV_CODEC_ID_ZLIB},
-    {"LAGS", AV_CODEC_ID_LAGARITH}, {"MAGY", AV_CODEC_ID_MAGICYUV}, {"ULRG", AV_CODEC_ID_UTVIDEO},
-    {"ULRA", AV_CODEC_ID_UTVIDEO}, {"ULY0", AV_CODEC_ID_UTVIDEO}, {"ULY2", AV_CODEC_ID_UTVIDEO},
-    {"ULY4", AV_CODEC_ID_UTVIDEO}, {"ULH0", AV_CODEC_ID_UTVIDEO}, {"ULH2", AV_CODEC_ID_UTVIDEO},
-    {"YUY2", AV_CODEC_ID_RAWVIDEO}, {"YUYV", AV_CODEC_ID_RAWVIDEO}, {"YVYU", AV_CODEC_ID_RAWVIDEO},
-    {"UYVY", AV_CODEC_ID_RAWVIDEO}, {"HDYC", AV_CODEC_ID_RAWVIDEO}, {"Y422", AV_CODEC_ID_RAWVIDEO},
-    {"I420", AV_CODEC_ID_RAWVIDEO}, {"IYUV", AV_CODEC_ID_RAWVIDEO}, {"YV12", AV_CODEC_ID_RAWVIDEO},
-    {"YV16", AV_CODEC_ID_RAWVIDEO}, {"NV12", AV_CODEC_ID_RAWVIDEO}, {"NV21", AV_CODEC_ID_RAWVIDEO},
-    {"Y800", AV_CODEC_ID_RAWVIDEO}, {"Y8  ", AV_CODEC_ID_RAWVIDEO}, {"GREY", AV_CODEC_ID_RAWVIDEO},
-    {"Y41P", AV_CODEC_ID_RAWVIDEO},
+// Codes seen in AVI files that the RIFF table of libavformat does not carry.
+const tag extraTags[] = {
+    {"AVDJ", AV_CODEC_ID_MJPEG}, {"MJPB", AV_CODEC_ID_MJPEGB}, {"PVMM", AV_CODEC_ID_MPEG4},
+    {"HEVC", AV_CODEC_ID_HEVC},  {"H265", AV_CODEC_ID_HEVC},   {"HVC1", AV_CODEC_ID_HEVC},
+    {"X265", AV_CODEC_ID_HEVC},  {"MX5P", AV_CODEC_ID_MPEG2VIDEO}, {"DVCP", AV_CODEC_ID_DVVIDEO},
 };
 
 DWORD upper(DWORD code)
@@ -71,8 +34,13 @@ AVCodecID avi_codec_for(DWORD compression)
 {
     if (compression == BI_RLE8 || compression == BI_RLE4)
         return AV_CODEC_ID_MSRLE;
+    // The table the demuxer of libavformat reads AVI files with (exact code first, then upper case).
+    const AVCodecTag* const riff[] = {avformat_get_riff_video_tags(), nullptr};
+    const AVCodecID known = av_codec_get_id(riff, compression);
+    if (known != AV_CODEC_ID_NONE)
+        return known;
     const DWORD wanted = upper(compression);
-    for (const tag& t : tags)
+    for (const tag& t : extraTags)
         if (mmioFOURCC(t.code[0], t.code[1], t.code[2], t.code[3]) == wanted)
             return t.codec;
     return AV_CODEC_ID_NONE;

@@ -1,5 +1,6 @@
 // Which libavcodec decoder reads a video stream, by the four-character code
-// of its format block (biCompression), case-insensitively.
+// of its format block (biCompression) or stream header (fccHandler):
+// libavformat's RIFF table, then the few codes it lacks; case-insensitive.
 #pragma once
 
 #include "platform/vfw.h"

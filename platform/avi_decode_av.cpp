@@ -1,28 +1,54 @@
-// Compressed pictures, decoded by libavcodec and converted by libswscale.
+// Compressed pictures, decoded by libavcodec, converted by avi_picture_converter.
 //
-// Chunks go into the decoder in file order, and its pictures come out in
-// display order, some later than the chunk that completed them (B-frames).
-// Pictures are matched to samples by counting: the n-th picture out after
-// starting at a key frame is the n-th sample from it. A key frame starts a
-// group that references nothing before it, so a seek goes to the key frame
-// at or before the wanted sample, flushes the decoder and counts from there;
-// reading on in order keeps the decoder's state and decodes each chunk once.
+// Every chunk goes into the decoder with its ordinal (its place among the
+// stream's non-empty chunks) as time stamp, so that a picture's time stamp
+// names the chunk it was decoded from. How pictures are matched to chunks
+// depends on the decoder, as the first picture shows it:
+//
+// Decoders that keep the chunk order (no B-frames) go by time stamp: the
+// picture of chunk q is the one stamped q. A chunk that yields no picture (the
+// tiny "no change" chunks of screen recorders) shows the latest picture
+// before it, as an empty chunk does. Decoding may start at any key chunk.
+//
+// Decoders that reorder (B-frames) give their pictures in display order, and
+// sample q is the q-th picture of a decode from the start, as ffmpeg counts
+// them. A key chunk K need not start a closed group: the B-frames stored after
+// it (its "leading" pictures) may show the group before it and so come out
+// before K. Every picture decoded before K is shown before K, so K is shown at
+// d + L, d its ordinal and L the number of its leading pictures. A seek
+// therefore starts at the key chunk before K (so that K's leading pictures
+// come out right), drops every picture until K's own comes out, counting the
+// pictures stamped after K on the way, and counts on from K. K is the last
+// key chunk at least reorderReach chunks before q; if K's leading pictures
+// reach back to q all the same, the key chunk before K becomes K.
+//
+// Reading on in order keeps the decoder's state and decodes each chunk once;
+// the last pictures of a stream come out when the decoder is drained.
 #include "platform/avi_codec_tags.h"
+#include "platform/avi_convert_av.h"
 #include "platform/avi_decoder.h"
 
 #include "tarvo/imageio/byte_order.h"
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
+#include <libavutil/imgutils.h>
 }
 
 namespace {
+
+// Raised by libavcodec's own messages: what a decoder has to say reaches the
+// caller through our results, not the console; the process-wide log settings
+// stay as the host set them.
+constexpr int quietLogOffset = 64;
+
+// How many chunks a picture may be stored after the first one shown after it.
+constexpr std::int64_t reorderReach = 16;
 
 struct contextFree {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -33,9 +59,15 @@ struct packetFree {
 struct frameFree {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
-struct scaleFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
+using frame_ptr = std::unique_ptr<AVFrame, frameFree>;
+
+frame_ptr newFrame()
+{
+    frame_ptr f(av_frame_alloc());
+    if (!f)
+        throw avi_error(AVIERR_MEMORY, "out of memory for a picture");
+    return f;
+}
 
 std::string avText(int error)
 {
@@ -44,25 +76,10 @@ std::string avText(int error)
     return text;
 }
 
-// The full-range ("J") formats are the plain ones with full-range levels;
-// libswscale warns about the old names, so they are translated here.
-AVPixelFormat withoutFullRangeName(AVPixelFormat format, bool& fullRange)
-{
-    fullRange = true;
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
-    default: fullRange = false; return format;
-    }
-}
-
 class avi_codec_decoder : public avi_frame_decoder {
 public:
     avi_codec_decoder(std::shared_ptr<avi_container> container, int stream)
-        : avi_frame_decoder(std::move(container), stream)
+        : avi_frame_decoder(std::move(container), stream), converter_(width(), rows(), bitCount())
     {
         const std::vector<unsigned char>& f = this->stream().format;
         const DWORD compression = static_cast<DWORD>(readLE32(&f[16]));
@@ -72,19 +89,24 @@ public:
         const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
         if (!codec)
             throw avi_error(AVIERR_NOCOMPRESSOR, "no decoder for compression '" + avi_fourcc_text(compression) + "'");
+        if (av_image_check_size2(static_cast<unsigned>(width()), static_cast<unsigned>(rows()), INT64_MAX,
+                                 AV_PIX_FMT_NONE, quietLogOffset, nullptr) < 0)
+            throw avi_error(AVIERR_BADFORMAT, "no " + std::string(codec->name) + " pictures of " +
+                                                  std::to_string(width()) + " x " + std::to_string(rows()) + " pixels");
 
         context_.reset(avcodec_alloc_context3(codec));
         packet_.reset(av_packet_alloc());
-        picture_.reset(av_frame_alloc());
-        if (!context_ || !packet_ || !picture_)
+        incoming_ = newFrame();
+        held_ = newFrame();
+        if (!context_ || !packet_)
             throw avi_error(AVIERR_MEMORY, "out of memory for a decoder");
         AVCodecContext* c = context_.get();
+        c->log_level_offset = quietLogOffset;
         c->codec_tag = compression;
         c->width = width();
         c->height = rows();
         c->bits_per_coded_sample = bitCount();
-        c->thread_count = 1;        // the library starts no threads
-        c->log_level_offset = 64;   // failures are reported by our results, not on the console
+        c->thread_count = 1;  // the library starts no threads
         if (f.size() > 40) {
             c->extradata = static_cast<std::uint8_t*>(av_mallocz(f.size() - 40 + AV_INPUT_BUFFER_PADDING_SIZE));
             if (!c->extradata)
@@ -95,6 +117,7 @@ public:
         const int opened = avcodec_open2(c, codec, nullptr);
         if (opened < 0)
             throw avi_error(AVIERR_COMPRESSOR, std::string("can't open the ") + codec->name + " decoder: " + avText(opened));
+        delays_ = (codec->capabilities & AV_CODEC_CAP_DELAY) != 0;
 
         const AVCodecDescriptor* descriptor = avcodec_descriptor_get(id);
         const bool intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
@@ -103,130 +126,272 @@ public:
             if (q == 0 || intraOnly || (this->stream().keyFlagsKnown && index[coded()[q]].key))
                 keys_.push_back(static_cast<std::int64_t>(q));
 
-        // The first picture shows whether the decoder's pictures fit the layout.
         if (!coded().empty())
-            decode(0);
+            probe();
     }
 
 private:
-    std::int64_t keyAtOrBefore(std::int64_t ordinal) const
+    // Decodes up to the first picture: it shows whether the decoder reorders
+    // and whether its pictures fit the layout.
+    void probe()
     {
-        auto after = std::upper_bound(keys_.begin(), keys_.end(), ordinal);
-        return after == keys_.begin() ? 0 : *(after - 1);
-    }
-
-    [[noreturn]] void fail(HRESULT code, std::int64_t ordinal, const std::string& what)
-    {
-        positioned_ = false;  // the decoder's state is unknown: restart at a key frame next time
-        throw avi_error(code, "picture of chunk " + std::to_string(coded()[static_cast<std::size_t>(ordinal)]) + ": " + what);
-    }
-
-    void decode(std::int64_t ordinal) override
-    {
-        const std::int64_t key = keyAtOrBefore(ordinal);
-        if (!positioned_ || ordinal < nextOut_ || key > nextIn_) {
-            avcodec_flush_buffers(context_.get());
-            nextIn_ = nextOut_ = key;
-            draining_ = false;
-            positioned_ = true;
+        restart(0);
+        while (!receive()) {
+            if (ended_)
+                return;  // no picture at all: every sample says so when asked
+            sendNext();
         }
-        for (;;) {
-            const int received = avcodec_receive_frame(context_.get(), picture_.get());
-            if (received == 0) {
-                if (nextOut_++ == ordinal) {
-                    convert(ordinal);
-                    av_frame_unref(picture_.get());
-                    return;
-                }
-                av_frame_unref(picture_.get());
-            } else if (received == AVERROR(EAGAIN)) {
-                feed(ordinal);
-            } else if (received == AVERROR_EOF) {
-                fail(AVIERR_NODATA, ordinal, "the decoder yields no picture");
-            } else {
-                fail(AVIERR_FILEREAD, ordinal, "the decoder fails: " + avText(received));
+        reorders_ = context_->has_b_frames > 0;
+        stampsKnown_ = incoming_->pts != AV_NOPTS_VALUE || incoming_->pkt_dts != AV_NOPTS_VALUE;
+        allocate(BI_RGB);
+        deliver(*incoming_);
+        av_frame_unref(incoming_.get());
+        positioned_ = false;
+    }
+
+    void decode(std::int64_t sample) override
+    {
+        wanted_ = sample;
+        if (!reorders_) {
+            try {
+                decodeByStamp(pictureChunkOf(sample));
+            } catch (const avi_error&) {
+                if (!startedReordering())
+                    throw;
+            }
+            // Some streams show their B-frames only after the first pictures
+            // (packed B-frames, H.264 without reordering information).
+            if (startedReordering()) {
+                reorders_ = true;
+                positioned_ = false;
             }
         }
+        if (reorders_)
+            decodeInDisplayOrder(sample);
+        deliver(*held_);
+    }
+
+    bool startedReordering() const { return !reorders_ && context_->has_b_frames > 0; }
+
+    // ---- decoders that keep the chunk order ----
+
+    void decodeByStamp(std::int64_t q)
+    {
+        const std::int64_t key = keyIndexAtOrBefore(q);
+        if (!positioned_ || q < through_ || keys_[static_cast<std::size_t>(key)] > nextIn_)
+            restart(keys_[static_cast<std::size_t>(key)]);
+        for (std::size_t keyIndex = static_cast<std::size_t>(key);;) {
+            while (!ahead_.empty() && stampOf(*ahead_.front()) <= q) {
+                hold(std::move(ahead_.front()));
+                ahead_.pop_front();
+            }
+            bool beyond = !ahead_.empty();
+            while (!beyond) {
+                if (receive()) {
+                    if (stampOf(*incoming_) <= q) {
+                        hold(std::move(incoming_));
+                        incoming_ = newFrame();
+                    } else {
+                        ahead_.push_back(std::move(incoming_));
+                        incoming_ = newFrame();
+                        beyond = true;
+                    }
+                } else if (ended_) {
+                    break;
+                } else if (nextIn_ <= q) {
+                    sendNext();
+                } else if (heldStamp_ == q || !delays_ || draining_) {
+                    break;  // a decoder without delay has answered chunk q: it yields no picture
+                } else {
+                    sendNext();  // a later chunk (or the end) pushes a delayed picture out
+                }
+            }
+            through_ = q;
+            if (heldStamp_ >= 0)
+                return;
+            // Nothing at or before q since the key chunk: it yields no picture itself.
+            if (keyIndex == 0)
+                fail("the decoder yields no picture");
+            restart(keys_[--keyIndex]);
+        }
+    }
+
+    void hold(frame_ptr picture)
+    {
+        heldStamp_ = stampOf(*picture);
+        held_ = std::move(picture);
+    }
+
+    // ---- decoders that reorder ----
+
+    void decodeInDisplayOrder(std::int64_t q)
+    {
+        const std::size_t anchor = anchorFor(q, keys_.size());
+        const std::int64_t start = anchor == 0 ? 0 : keys_[anchor - 1];
+        if (!positioned_ || q < shownNext_ || start > nextIn_)
+            restartForAnchor(anchor);
+        for (;;) {
+            if (!receive()) {
+                if (ended_)
+                    fail("the decoder yields no picture");
+                sendNext();
+                continue;
+            }
+            if (shownNext_ < 0) {  // waiting for the anchor's own picture
+                const std::int64_t stamp = stampOf(*incoming_);
+                if (stamp == start_ && startsAGroup(*incoming_))
+                    startChecked_ = true;
+                if (stamp != anchor_) {
+                    if (stamp > anchor_)
+                        ++leading_;
+                    av_frame_unref(incoming_.get());
+                    continue;
+                }
+                // Writers flag chunks as key frames that start nothing (the placeholder
+                // after a packed B-frame): such a chunk serves neither as start nor as anchor.
+                const bool anchorChecked = startsAGroup(*incoming_);
+                if (!anchorChecked || !startChecked_) {
+                    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(anchorChecked ? anchorIndex_ - 1 : anchorIndex_));
+                    restartForAnchor(anchorFor(q, keys_.size()));
+                    continue;
+                }
+                shownNext_ = anchor_ + leading_;
+                if (shownNext_ > q) {  // q is one of the anchor's leading pictures: start earlier
+                    restartForAnchor(anchorFor(q, anchorIndex_));
+                    continue;
+                }
+            }
+            if (shownNext_++ == q) {
+                std::swap(held_, incoming_);
+                av_frame_unref(incoming_.get());
+                return;
+            }
+            av_frame_unref(incoming_.get());
+        }
+    }
+
+    // The index in keys_ of the anchor for q, below `limit`; 0 means: decode from the start.
+    std::size_t anchorFor(std::int64_t q, std::size_t limit) const
+    {
+        if (!stampsKnown_)
+            return 0;
+        const std::int64_t reach = reorderReach + context_->has_b_frames;
+        const auto after = std::upper_bound(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(limit), q - reach);
+        return after == keys_.begin() ? 0 : static_cast<std::size_t>(after - keys_.begin()) - 1;
+    }
+
+    void restartForAnchor(std::size_t anchor)
+    {
+        anchorIndex_ = anchor;
+        if (anchor == 0) {
+            restart(0);
+            shownNext_ = 0;
+        } else {
+            start_ = keys_[anchor - 1];
+            restart(start_);
+            anchor_ = keys_[anchor];
+            leading_ = 0;
+            shownNext_ = -1;
+            startChecked_ = start_ == 0;
+        }
+    }
+
+    static bool startsAGroup(const AVFrame& picture)
+    {
+        return picture.key_frame || picture.pict_type == AV_PICTURE_TYPE_I;
+    }
+
+    // ---- feeding the decoder ----
+
+    std::int64_t keyIndexAtOrBefore(std::int64_t ordinal) const
+    {
+        const auto after = std::upper_bound(keys_.begin(), keys_.end(), ordinal);
+        return after == keys_.begin() ? 0 : (after - keys_.begin()) - 1;
+    }
+
+    void restart(std::int64_t from)
+    {
+        avcodec_flush_buffers(context_.get());
+        nextIn_ = from;
+        draining_ = ended_ = false;
+        av_frame_unref(held_.get());
+        heldStamp_ = -1;
+        ahead_.clear();
+        through_ = -1;
+        positioned_ = true;
+    }
+
+    // The picture the decoder has ready, into incoming_; false when it wants
+    // input first or has ended (ended_).
+    bool receive()
+    {
+        const int received = avcodec_receive_frame(context_.get(), incoming_.get());
+        if (received == 0)
+            return true;
+        if (received == AVERROR_EOF)
+            ended_ = true;
+        else if (received != AVERROR(EAGAIN))
+            fail(AVIERR_FILEREAD, "the decoder fails: " + avText(received));
+        return false;
     }
 
     // Sends the next chunk, or the end of the stream once all are in.
-    void feed(std::int64_t ordinal)
+    void sendNext()
     {
+        if (draining_) {
+            ended_ = true;  // a drained decoder that wants more input has nothing left
+            return;
+        }
         int sent;
         if (nextIn_ < static_cast<std::int64_t>(coded().size())) {
             const avi_index_entry& entry = stream().index[coded()[static_cast<std::size_t>(nextIn_)]];
             av_packet_unref(packet_.get());
             if (av_new_packet(packet_.get(), static_cast<int>(std::min<std::uint32_t>(entry.size, 0x7FFFFFF0u))) < 0)
-                fail(AVIERR_MEMORY, ordinal, "out of memory for a chunk");
+                fail(AVIERR_MEMORY, "out of memory for a chunk");
             try {
                 container().readChunk(stream(), entry, packet_->data, static_cast<std::size_t>(packet_->size));
             } catch (const avi_error& e) {
-                fail(e.code, ordinal, e.what());
+                fail(e.code, e.what());
             }
             packet_->pts = packet_->dts = nextIn_;
             if (entry.key)
                 packet_->flags |= AV_PKT_FLAG_KEY;
             ++nextIn_;
             sent = avcodec_send_packet(context_.get(), packet_.get());
-        } else if (!draining_) {
+        } else {
             draining_ = true;
             sent = avcodec_send_packet(context_.get(), nullptr);
-        } else {
-            fail(AVIERR_NODATA, ordinal, "the decoder yields no picture");
         }
-        if (sent < 0 && sent != AVERROR(EAGAIN))
-            fail(AVIERR_FILEREAD, ordinal, "the decoder fails: " + avText(sent));
+        if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF)
+            fail(AVIERR_FILEREAD, "the decoder fails on chunk " + std::to_string(coded()[static_cast<std::size_t>(nextIn_ - 1)]) +
+                             ": " + avText(sent));
     }
 
-    void convert(std::int64_t ordinal)
+    // The chunk ordinal a picture was decoded from.
+    std::int64_t stampOf(const AVFrame& picture) const
     {
-        const AVFrame* p = picture_.get();
-        if (p->width != width() || p->height != rows())
-            fail(AVIERR_BADFORMAT, ordinal, "the decoder gives " + std::to_string(p->width) + " x " +
-                                                std::to_string(p->height) + " pixels, the format block " +
-                                                std::to_string(width()) + " x " + std::to_string(rows()));
-        if (!allocated_) {
-            allocate(BI_RGB);
-            allocated_ = true;
-        }
-        const std::size_t line = static_cast<std::size_t>(width()) * static_cast<std::size_t>(bitCount() / 8);
-        const AVPixelFormat format = static_cast<AVPixelFormat>(p->format);
-        if (bitCount() == 8) {
-            if (format != AV_PIX_FMT_GRAY8 && format != AV_PIX_FMT_PAL8)
-                fail(AVIERR_BADFORMAT, ordinal, std::string("8-bit layout for ") + av_get_pix_fmt_name(format) +
-                                                    " pictures");
-            for (std::int32_t y = 0; y < rows(); ++y)
-                std::memcpy(row(y), p->data[0] + static_cast<std::ptrdiff_t>(y) * p->linesize[0], line);
-            return;
-        }
+        if (picture.pts != AV_NOPTS_VALUE)
+            return picture.pts;
+        if (picture.pkt_dts != AV_NOPTS_VALUE)
+            return picture.pkt_dts;
+        return nextIn_ - 1;  // decoders that keep the order answer the last chunk
+    }
 
-        const AVPixelFormat target = bitCount() == 24 ? AV_PIX_FMT_BGR24
-                                     : bitCount() == 32 ? AV_PIX_FMT_BGRA
-                                                        : AV_PIX_FMT_RGB555LE;
-        bool fullRange = false;
-        const AVPixelFormat source = withoutFullRangeName(format, fullRange);
-        fullRange = fullRange || p->color_range == AVCOL_RANGE_JPEG;
-        scale_.reset(sws_getCachedContext(scale_.release(), width(), rows(), source, width(), rows(), target,
-                                          SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!scale_)
-            fail(AVIERR_BADFORMAT, ordinal, std::string("no conversion from ") +
-                                                (av_get_pix_fmt_name(format) ? av_get_pix_fmt_name(format) : "?") +
-                                                " pictures");
-        if (fullRange) {
-            const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
-            sws_setColorspaceDetails(scale_.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+    void deliver(const AVFrame& picture)
+    {
+        try {
+            converter_.convert(picture, [this](std::int32_t y) { return row(y); });
+        } catch (const avi_error& e) {
+            fail(e.code, e.what());
         }
+    }
 
-        // Converted top row first, then placed in the bitmap's row order. The
-        // vector code of libswscale converts whole blocks of pixels and skips the
-        // last few of a row unless the row has room beyond them: rows get that room.
-        const std::size_t room = (line + 64 + 63) / 64 * 64;
-        scratch_.resize(room * static_cast<std::size_t>(rows()) + 64);
-        std::uint8_t* planes[4] = {scratch_.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {static_cast<int>(room), 0, 0, 0};
-        sws_scale(scale_.get(), p->data, p->linesize, 0, rows(), planes, strides);
-        for (std::int32_t y = 0; y < rows(); ++y)
-            std::memcpy(row(y), scratch_.data() + static_cast<std::size_t>(y) * room, line);
+    [[noreturn]] void fail(const std::string& what) { fail(AVIERR_NODATA, what); }
+
+    [[noreturn]] void fail(HRESULT code, const std::string& what)
+    {
+        positioned_ = false;  // the decoder's state is unknown: restart at a key chunk next time
+        throw avi_error(code, "picture of sample " + std::to_string(wanted_) + ": " + what);
     }
 
     // Picture row y (0 = top) in the bitmap.
@@ -238,15 +403,33 @@ private:
 
     std::unique_ptr<AVCodecContext, contextFree> context_;
     std::unique_ptr<AVPacket, packetFree> packet_;
-    std::unique_ptr<AVFrame, frameFree> picture_;
-    std::unique_ptr<SwsContext, scaleFree> scale_;
+    frame_ptr incoming_;  // the picture just received
+    frame_ptr held_;      // the picture delivered last (by stamp: the latest at or before it)
+    avi_picture_converter converter_;
     std::vector<std::int64_t> keys_;  // ordinals where decoding may start
-    std::vector<unsigned char> scratch_;
-    bool allocated_ = false;
+    bool delays_ = false;             // the decoder may answer a chunk later than it came
+    bool reorders_ = false;
+    bool stampsKnown_ = true;
+
+    std::int64_t wanted_ = 0;  // the sample being decoded
     bool positioned_ = false;
-    bool draining_ = false;
-    std::int64_t nextIn_ = 0;   // the next chunk ordinal to send
-    std::int64_t nextOut_ = 0;  // the ordinal the next picture out belongs to
+    bool draining_ = false;  // the end of the stream has been sent
+    bool ended_ = false;     // and every picture has come out
+    std::int64_t nextIn_ = 0;  // the next chunk ordinal to send
+
+    // By stamp: pictures stamped after the chunk asked for, and the last chunk answered.
+    std::int64_t heldStamp_ = -1;
+    std::deque<frame_ptr> ahead_;
+    std::int64_t through_ = -1;
+
+    // In display order: the display index of the next picture out (-1 until the
+    // anchor's own picture is out), the anchor and its leading pictures so far.
+    std::int64_t shownNext_ = -1;
+    std::size_t anchorIndex_ = 0;
+    std::int64_t start_ = 0;
+    std::int64_t anchor_ = 0;
+    std::int64_t leading_ = 0;
+    bool startChecked_ = false;  // the start chunk's own picture came out, a key picture
 };
 
 } // namespace

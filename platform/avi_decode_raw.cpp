@@ -23,9 +23,9 @@ public:
     }
 
 private:
-    void decode(std::int64_t ordinal) override
+    void decode(std::int64_t sample) override
     {
-        const avi_index_entry& entry = stream().index[coded()[static_cast<std::size_t>(ordinal)]];
+        const avi_index_entry& entry = stream().index[coded()[static_cast<std::size_t>(pictureChunkOf(sample))]];
         const std::size_t packed = packedLine_ * static_cast<std::size_t>(rows());
         if (entry.size >= imageBytes()) {
             container().readChunk(stream(), entry, pixels(), imageBytes());

@@ -76,13 +76,18 @@ const unsigned char* avi_frame_decoder::frame(std::int64_t sample)
     if (sample < 0 || sample >= static_cast<std::int64_t>(ordinalOf_.size()))
         throw avi_error(AVIERR_NODATA, "sample " + std::to_string(sample) + " lies outside the stream's " +
                                            std::to_string(ordinalOf_.size()) + " samples");
+    if (sample != cached_) {
+        cached_ = -1;
+        decode(sample);
+        cached_ = sample;
+    }
+    return dib_.data();
+}
+
+std::int64_t avi_frame_decoder::pictureChunkOf(std::int64_t sample) const
+{
     const std::int64_t ordinal = ordinalOf_[static_cast<std::size_t>(sample)];
     if (ordinal < 0)
         throw avi_error(AVIERR_NODATA, "sample " + std::to_string(sample) + " is an empty chunk with no picture before it");
-    if (ordinal != cached_) {
-        cached_ = -1;
-        decode(ordinal);
-        cached_ = ordinal;
-    }
-    return dib_.data();
+    return ordinal;
 }

@@ -32,8 +32,13 @@ public:
 protected:
     avi_frame_decoder(std::shared_ptr<avi_container> container, int stream);
 
-    // Fills pixels() with the picture of coded chunk `ordinal` (an index into coded()).
-    virtual void decode(std::int64_t ordinal) = 0;
+    // Fills pixels() with the picture of `sample` (within the stream).
+    virtual void decode(std::int64_t sample) = 0;
+
+    // The coded chunk (an index into coded()) whose picture `sample` shows: its
+    // own, or for an empty chunk the last one before it. Throws avi_error when
+    // an empty chunk has none before it.
+    std::int64_t pictureChunkOf(std::int64_t sample) const;
 
     const avi_stream& stream() const { return container_->streams()[stream_]; }
     avi_container& container() { return *container_; }
@@ -60,7 +65,7 @@ private:
     int bitCount_ = 0;
     std::size_t stride_ = 0, headerBytes_ = 0;
     std::vector<unsigned char> dib_;
-    std::int64_t cached_ = -1;  // the ordinal whose picture dib_ holds
+    std::int64_t cached_ = -1;  // the sample whose picture dib_ holds
 };
 
 // The two kinds, made by avi_frame_decoder::open.

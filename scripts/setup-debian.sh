@@ -4,7 +4,7 @@
 # Installs only what is missing, so a second run costs nothing.
 set -e
 packages="cmake make g++ pkg-config libboost-dev libgtest-dev libbenchmark-dev \
-  libavcodec-dev libavutil-dev libswscale-dev ffmpeg imagemagick netpbm \
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg imagemagick netpbm \
   clang libclang-rt-14-dev"
 missing=""
 for p in $packages; do

@@ -59,6 +59,33 @@ void scrambleIdx1(const std::string& path)
     writeFile(path, bytes);
 }
 
+// In order, every position in a shuffled order, backwards, then in order
+// again. Positions past the expected pictures have none.
+void checkEveryOrder(vs_file_avi& source, const std::vector<std::string>& expected, const std::string& name)
+{
+    std::vector<int> order(static_cast<std::size_t>(source.size()));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::vector<int> shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    std::vector<int> backwards(order.rbegin(), order.rend());
+    for (const std::vector<int>* pass : {&order, &shuffled, &backwards, &order})
+        for (int k : *pass) {
+            if (k < static_cast<int>(expected.size())) {
+                ASSERT_TRUE(frameBytes(source, k) == expected[static_cast<std::size_t>(k)])
+                    << name << ": frame " << k << " differs from ffmpeg's";
+                continue;
+            }
+            try {
+                frameBytes(source, k);
+                FAIL() << name << ": a picture for sample " << k;
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "util::AviRead::getFrame - the decoder yields no picture for sample " + std::to_string(k));
+            }
+        }
+}
+
 } // namespace
 
 const ffmpeg_avi ffmpegCases[] = {
@@ -75,6 +102,17 @@ const ffmpeg_avi ffmpegCases[] = {
     {"mpeg4_bframes", "320x36", 40, "-c:v mpeg4 -g 12 -bf 2 -flags +cgop -sc_threshold 1000000000", "bgr24", 3,
      true, 0},
     {"h264_bframes", "322x38", 40, "-c:v libx264 -preset fast -bf 3 -g 12 -pix_fmt yuv420p", "bgr24", 3, true, 0},
+    // Open groups: the B-frames stored after a key frame show the group before it.
+    {"mpeg4_open_gop_bf1_xvid", "321x37", 40, "-c:v mpeg4 -bf 1 -vtag XVID", "bgr24", 3, true, 0},
+    {"mpeg4_open_gop_bf2_dx50", "321x37", 40, "-c:v mpeg4 -bf 2 -vtag DX50", "bgr24", 3, true, 0},
+    {"mpeg4_open_gop_bf2", "321x37", 40, "-c:v mpeg4 -bf 2", "bgr24", 3, true, 0},
+    // Packed B-frames: a chunk holds a P-frame and the B-frame after it, the next one a placeholder.
+    // The last B-frames of such a file never come out of the decoder.
+    {"xvid_packed_bf1_dx50", "320x36", 40, "-c:v libxvid -bf 1 -vtag DX50", "bgr24", 3, true, 0, 0, 1},
+    {"xvid_packed_bf2_xvid", "320x36", 40, "-c:v libxvid -bf 2 -vtag XVID", "bgr24", 3, true, 0, 0, 2},
+    {"h264_open_gop", "322x38", 40, "-c:v libx264 -g 12 -x264-params open-gop=1", "bgr24", 3, true, 0},
+    // A 10-bit 4:2:2 intermediate codec under a 32-bit format block.
+    {"cfhd_yuv422p10_32bit", "320x36", 12, "-c:v cfhd -pix_fmt yuv422p10le", "bgra", 4, true, 0, 32},
 };
 
 class avi_ffmpeg_files : public ::testing::TestWithParam<ffmpeg_avi> {
@@ -82,17 +120,8 @@ protected:
     void check(const std::string& path, const std::vector<std::string>& expected)
     {
         std::unique_ptr<vs_file_avi> source = open(path);
-        ASSERT_EQ(source->size(), static_cast<std::int32_t>(expected.size()));
-        // In order, then every position in a shuffled order, then in order again.
-        std::vector<int> order(expected.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = static_cast<int>(i);
-        std::vector<int> shuffled = order;
-        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
-        for (const auto* pass : {&order, &shuffled, &order})
-            for (int k : *pass)
-                ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)])
-                    << GetParam().name << ": frame " << k << " differs from ffmpeg's";
+        ASSERT_EQ(source->size(), static_cast<std::int32_t>(expected.size()) + GetParam().missing);
+        checkEveryOrder(*source, expected, GetParam().name);
     }
 };
 
@@ -110,7 +139,7 @@ TEST_P(avi_ffmpeg_files, framesEqualFfmpegsDecode)
     source.reset();
 
     const std::vector<std::string> expected = ffmpegFrames(GetParam(), path, f.width(), f.height());
-    ASSERT_EQ(expected.size(), static_cast<std::size_t>(GetParam().frames));
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(GetParam().frames - GetParam().missing));
     check(path, expected);
 }
 

@@ -1,0 +1,146 @@
+#include "platform/avi_convert_av.h"
+
+#include "platform/avi_riff.h"
+
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// The full-range ("J") formats are the plain ones with full-range levels;
+// libswscale notes their use on the console, so they are translated here.
+AVPixelFormat withoutFullRangeName(AVPixelFormat format, bool& fullRange)
+{
+    fullRange = true;
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
+    default: fullRange = false; return format;
+    }
+}
+
+// The matrix ffmpeg's scale filter takes for a picture's colour space:
+// the picture's own when libswscale knows it, else ITU-R BT.601.
+const int* matrixFor(AVColorSpace space)
+{
+    if (space < 1 || space > 10 || space == 8)
+        space = AVCOL_SPC_BT470BG;
+    return sws_getCoefficients(space);
+}
+
+std::string formatName(AVPixelFormat format)
+{
+    const char* name = av_get_pix_fmt_name(format);
+    return name ? name : "unknown";
+}
+
+bool isPackedRgb(AVPixelFormat format)
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    return d && (format == AV_PIX_FMT_PAL8 || ((d->flags & AV_PIX_FMT_FLAG_RGB) && !(d->flags & AV_PIX_FMT_FLAG_PLANAR)));
+}
+
+} // namespace
+
+void avi_picture_converter::scaleFree::operator()(SwsContext* s) const { sws_freeContext(s); }
+
+avi_picture_converter::avi_picture_converter(std::int32_t width, std::int32_t rows, int bitCount)
+    : width_(width), rows_(rows), bitCount_(bitCount),
+      line_(static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount / 8))
+{
+}
+
+avi_picture_converter::~avi_picture_converter() = default;
+
+void avi_picture_converter::prepare(const AVFrame& p)
+{
+    if (p.width != width_ || p.height != rows_)
+        throw avi_error(AVIERR_BADFORMAT, "the decoder gives " + std::to_string(p.width) + " x " +
+                                              std::to_string(p.height) + " pixels, the format block " +
+                                              std::to_string(width_) + " x " + std::to_string(rows_));
+    const AVPixelFormat format = static_cast<AVPixelFormat>(p.format);
+    finish_ = finish::copy;
+    if (bitCount_ == 8) {
+        if (format != AV_PIX_FMT_GRAY8 && format != AV_PIX_FMT_PAL8)
+            throw avi_error(AVIERR_BADFORMAT, "8-bit layout for " + formatName(format) + " pictures");
+        rows0_ = p.data[0];
+        rowStep_ = p.linesize[0];
+        return;
+    }
+
+    AVPixelFormat target = bitCount_ == 24 ? AV_PIX_FMT_BGR24 : bitCount_ == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGB555LE;
+    if (format == target || (bitCount_ == 16 && format == AV_PIX_FMT_RGB565LE)) {
+        rows0_ = p.data[0];
+        rowStep_ = p.linesize[0];
+        if (format != target)
+            finish_ = finish::rgb565To555;
+        return;
+    }
+    std::size_t convertedLine = line_;
+    if (bitCount_ == 16 && isPackedRgb(format)) {
+        target = AV_PIX_FMT_BGR24;
+        convertedLine = static_cast<std::size_t>(width_) * 3;
+        finish_ = finish::bgr24To555;
+    }
+
+    bool fullRange = false;
+    const AVPixelFormat source = withoutFullRangeName(format, fullRange);
+    scale_.reset(sws_getCachedContext(scale_.release(), width_, rows_, source, width_, rows_, target, SWS_BICUBIC,
+                                      nullptr, nullptr, nullptr));
+    if (!scale_)
+        throw avi_error(AVIERR_BADFORMAT, "no conversion from " + formatName(format) + " pictures");
+    int* inverse = nullptr;
+    int* table = nullptr;
+    int sourceFull = 0, targetFull = 0, brightness = 0, contrast = 0, saturation = 0;
+    sws_getColorspaceDetails(scale_.get(), &inverse, &sourceFull, &table, &targetFull, &brightness, &contrast,
+                             &saturation);
+    if (fullRange || p.color_range == AVCOL_RANGE_JPEG)
+        sourceFull = 1;
+    else if (p.color_range == AVCOL_RANGE_MPEG)
+        sourceFull = 0;
+    const int* matrix = matrixFor(p.colorspace);
+    sws_setColorspaceDetails(scale_.get(), matrix, sourceFull, matrix, targetFull, brightness, contrast, saturation);
+
+    // The vector code of libswscale converts whole blocks of pixels and skips
+    // the last few of a row unless the row has room beyond them: rows get that room.
+    room_ = (convertedLine + 64 + 63) / 64 * 64;
+    scratch_.resize(room_ * static_cast<std::size_t>(rows_) + 64);
+    std::uint8_t* planes[4] = {scratch_.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(room_), 0, 0, 0};
+    sws_scale(scale_.get(), p.data, p.linesize, 0, rows_, planes, strides);
+    rows0_ = scratch_.data();
+    rowStep_ = static_cast<std::ptrdiff_t>(room_);
+}
+
+void avi_picture_converter::finishRow(std::int32_t y, unsigned char* out) const
+{
+    const std::uint8_t* in = rows0_ + static_cast<std::ptrdiff_t>(y) * rowStep_;
+    switch (finish_) {
+    case finish::copy:
+        std::memcpy(out, in, line_);
+        break;
+    case finish::bgr24To555:
+        for (std::int32_t x = 0; x < width_; ++x, in += 3) {
+            const unsigned v = (in[0] >> 3) | (in[1] >> 3) << 5 | (in[2] >> 3) << 10;
+            out[2 * x] = static_cast<unsigned char>(v);
+            out[2 * x + 1] = static_cast<unsigned char>(v >> 8);
+        }
+        break;
+    case finish::rgb565To555:
+        for (std::int32_t x = 0; x < width_; ++x) {
+            const unsigned v = in[2 * x] | in[2 * x + 1] << 8;
+            const unsigned w = ((v >> 1) & 0x7FE0) | (v & 0x1F);
+            out[2 * x] = static_cast<unsigned char>(w);
+            out[2 * x + 1] = static_cast<unsigned char>(w >> 8);
+        }
+        break;
+    }
+}

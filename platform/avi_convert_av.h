@@ -1,0 +1,62 @@
+// Decoded pictures (libavcodec frames) into the rows of a device-independent
+// bitmap: 24 bits blue-green-red, 32 bits blue-green-red-alpha, 16 bits
+// 5-5-5 (red highest), 8 bits the decoder's own palette indices or grey levels.
+//
+// Colour pictures are converted by libswscale with the options and colour
+// matrix choice of ffmpeg's own scale filter, so that a picture comes out as
+// `ffmpeg -pix_fmt bgr24|bgra|rgb555le` writes it. Packed RGB pictures meant
+// for 16 bits take the two steps blue-green-red, then 5-5-5 by truncation:
+// the same bytes as libswscale's direct conversion, without its note that
+// such a conversion has no full chroma interpolation. The converter logs
+// nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+struct SwsContext;
+
+class avi_picture_converter {
+public:
+    avi_picture_converter(std::int32_t width, std::int32_t rows, int bitCount);
+    ~avi_picture_converter();
+    avi_picture_converter(const avi_picture_converter&) = delete;
+    avi_picture_converter& operator=(const avi_picture_converter&) = delete;
+
+    // Writes picture row y (0 = top) to rowAt(y) for every row. Throws
+    // avi_error AVIERR_BADFORMAT when the picture's size differs or its pixel
+    // format has no conversion into the layout.
+    template <class RowAt>
+    void convert(const AVFrame& picture, RowAt rowAt)
+    {
+        prepare(picture);
+        for (std::int32_t y = 0; y < rows_; ++y)
+            finishRow(y, rowAt(y));
+    }
+
+private:
+    // Converts the whole picture into scratch rows (or points at its own rows).
+    void prepare(const AVFrame& picture);
+    void finishRow(std::int32_t y, unsigned char* out) const;
+
+    struct scaleFree {
+        void operator()(SwsContext* s) const;
+    };
+
+    std::int32_t width_, rows_;
+    int bitCount_;
+    std::size_t line_;  // bytes of one converted row
+    std::unique_ptr<SwsContext, scaleFree> scale_;
+    std::vector<std::uint8_t> scratch_;
+    std::size_t room_ = 0;  // bytes between scratch rows
+    // Where the rows of the prepared picture are, and how each becomes a bitmap row.
+    const std::uint8_t* rows0_ = nullptr;
+    std::ptrdiff_t rowStep_ = 0;
+    enum class finish { copy, bgr24To555, rgb565To555 } finish_ = finish::copy;
+};
