@@ -1,8 +1,9 @@
 // Damaged and hostile AVI files: truncated at many lengths, with corrupted
 // bytes and size fields, with lying, repeating or overlapping indexes. Each
-// either opens with a consistent format and frames that can all be read, or
-// is refused with a text of the opening's failure table after its result
-// line; no index ever holds more entries than the file has room for chunks.
+// either opens with a consistent format and frames that are read or missing
+// for a stated reason, or is refused with a text of the opening's failure
+// table after its result line; no index holds more entries than the file has
+// room for chunks.
 #include "avi_fixture.h"
 #include "avi_test_files.h"
 
@@ -12,10 +13,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -282,16 +286,12 @@ using namespace avi_bytes;
 
 const std::string picture(48, 'p');  // 5 x 3 pixels of 24 bits, rows padded
 
-// The standard index holds `entries` entries naming the same picture chunk;
-// its data begins with `words` (words of 4 bytes) when given.
-std::string standardIndex(std::uint32_t longs, std::uint32_t entries, std::uint64_t base, std::uint32_t pictureAt)
+// A standard index of `entries` entries that all name the picture at `pictureAt`.
+std::string standardIndex(std::uint32_t entries, std::uint32_t pictureAt)
 {
-    std::string data = le16(longs) + '\0' + '\1' + le32(entries) + "00dc" + le64(base) + le32(0);
-    for (std::uint32_t i = 0; i < entries; ++i) {
+    std::string data = le16(2) + '\0' + '\1' + le32(entries) + "00dc" + le64(0) + le32(0);
+    for (std::uint32_t i = 0; i < entries; ++i)
         data += le32(pictureAt) + le32(48);
-        for (std::uint32_t l = 2; l < longs; ++l)
-            data += le32(0);
-    }
     return chunk("ix00", data);
 }
 
@@ -314,7 +314,7 @@ std::string repeatedStandardIndex(std::uint32_t repeats, std::uint32_t entries)
     const std::uint64_t moviAt = 12 + hdrl;
     const std::uint64_t pictureAt = moviAt + 12 + 8;
     const std::uint64_t ixAt = pictureAt + 48;
-    const std::string ix = standardIndex(2, entries, 0, std::uint32_t(pictureAt));
+    const std::string ix = standardIndex(entries, std::uint32_t(pictureAt));
     const std::string indx = superIndex(std::vector<std::pair<std::uint64_t, std::uint32_t>>(
         repeats, {ixAt, std::uint32_t(ix.size())}));
     return list("RIFF", "AVI ", headerList(1, indx) + list("LIST", "movi", chunk("00dc", picture) + ix));
