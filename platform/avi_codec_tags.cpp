@@ -13,11 +13,9 @@ struct tag {
     AVCodecID codec;
 };
 
-// Codes seen in AVI files that the RIFF table of libavformat does not carry.
+// Codes seen in AVI files that the tables of libavformat do not carry.
 const tag extraTags[] = {
-    {"AVDJ", AV_CODEC_ID_MJPEG}, {"MJPB", AV_CODEC_ID_MJPEGB}, {"PVMM", AV_CODEC_ID_MPEG4},
-    {"HEVC", AV_CODEC_ID_HEVC},  {"H265", AV_CODEC_ID_HEVC},   {"HVC1", AV_CODEC_ID_HEVC},
-    {"X265", AV_CODEC_ID_HEVC},  {"MX5P", AV_CODEC_ID_MPEG2VIDEO}, {"DVCP", AV_CODEC_ID_DVVIDEO},
+    {"PVMM", AV_CODEC_ID_MPEG4}, {"HEVC", AV_CODEC_ID_HEVC}, {"H265", AV_CODEC_ID_HEVC}, {"X265", AV_CODEC_ID_HEVC},
 };
 
 DWORD upper(DWORD code)
@@ -34,9 +32,10 @@ AVCodecID avi_codec_for(DWORD compression)
 {
     if (compression == BI_RLE8 || compression == BI_RLE4)
         return AV_CODEC_ID_MSRLE;
-    // The table the demuxer of libavformat reads AVI files with (exact code first, then upper case).
-    const AVCodecTag* const riff[] = {avformat_get_riff_video_tags(), nullptr};
-    const AVCodecID known = av_codec_get_id(riff, compression);
+    // The tables the AVI demuxer of libavformat reads codes with: RIFF, then
+    // QuickTime (exact code first, then upper case, in each).
+    const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), avformat_get_mov_video_tags(), nullptr};
+    const AVCodecID known = av_codec_get_id(tables, compression);
     if (known != AV_CODEC_ID_NONE)
         return known;
     const DWORD wanted = upper(compression);

@@ -1,6 +1,7 @@
 // Which libavcodec decoder reads a video stream, by the four-character code
 // of its format block (biCompression) or stream header (fccHandler):
-// libavformat's RIFF table, then the few codes it lacks; case-insensitive.
+// libavformat's RIFF and QuickTime tables, then the few codes they lack;
+// case-insensitive.
 #pragma once
 
 #include "platform/vfw.h"

@@ -3,8 +3,15 @@
 
 #include "test_files.h"
 
+#include <cstdint>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <libavutil/md5.h>
+}
 
 struct ffmpeg_avi {
     const char* name;
@@ -84,3 +91,34 @@ inline std::vector<std::string> ffmpegFrames(const ffmpeg_avi& c, const std::str
     }
     return frames;
 }
+
+// ffmpeg's per-picture MD5 digests (hexadecimal) of its decode of `path` into
+// raw pictures of `pixFmt`, with further output options.
+inline std::vector<std::string> ffmpegFrameMd5s(const std::string& path, const std::string& pixFmt,
+                                                const std::string& options)
+{
+    const std::string list = path + ".md5";
+    runTool("ffmpeg -nostdin -v error -y -i '" + path + "' -map 0:v:0 " + options + " -pix_fmt " + pixFmt +
+            " -f framemd5 '" + list + "'");
+    std::vector<std::string> digests;
+    std::istringstream lines(readFile(list));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#')
+            digests.push_back(line.substr(line.rfind(' ') + 1));
+    return digests;
+}
+
+inline std::string md5Hex(const std::string& bytes)
+{
+    std::uint8_t digest[16];
+    av_md5_sum(digest, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t b : digest) {
+        text += hex[b >> 4];
+        text += hex[b & 15];
+    }
+    return text;
+}
+
+inline void PrintTo(const ffmpeg_avi& c, std::ostream* os) { *os << c.name; }

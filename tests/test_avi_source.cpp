@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -59,9 +60,13 @@ void scrambleIdx1(const std::string& path)
     writeFile(path, bytes);
 }
 
+std::string sameBytes(const std::string& frame) { return frame; }
+
 // In order, every position in a shuffled order, backwards, then in order
-// again. Positions past the expected pictures have none.
-void checkEveryOrder(vs_file_avi& source, const std::vector<std::string>& expected, const std::string& name)
+// again; `expected[k]` is compared with view(frame k). Positions past the
+// expected pictures have none.
+void checkEveryOrder(vs_file_avi& source, const std::vector<std::string>& expected, const std::string& name,
+                     const std::function<std::string(const std::string&)>& view = sameBytes)
 {
     std::vector<int> order(static_cast<std::size_t>(source.size()));
     for (std::size_t i = 0; i < order.size(); ++i)
@@ -72,7 +77,7 @@ void checkEveryOrder(vs_file_avi& source, const std::vector<std::string>& expect
     for (const std::vector<int>* pass : {&order, &shuffled, &backwards, &order})
         for (int k : *pass) {
             if (k < static_cast<int>(expected.size())) {
-                ASSERT_TRUE(frameBytes(source, k) == expected[static_cast<std::size_t>(k)])
+                ASSERT_TRUE(view(frameBytes(source, k)) == expected[static_cast<std::size_t>(k)])
                     << name << ": frame " << k << " differs from ffmpeg's";
                 continue;
             }
@@ -164,6 +169,35 @@ TEST_P(avi_ffmpeg_files, framesWithoutUsableIndex)
 
 INSTANTIATE_TEST_SUITE_P(files, avi_ffmpeg_files, ::testing::ValuesIn(ffmpegCases),
                          [](const ::testing::TestParamInfo<ffmpeg_avi>& i) { return std::string(i.param.name); });
+
+std::string testData(const std::string& name)
+{
+    const char* root = std::getenv("TARVO_TEST_DATA");
+    return std::string(root ? root : "tests/data") + "/" + name;
+}
+
+// A real screen recording: most of its chunks are a few bytes meaning "no
+// change" and yield no picture; such a sample shows the picture before it,
+// as ffmpeg's output at the stream's constant rate does.
+TEST(avi_source, chunksWithoutPictureShowThePictureBefore)
+{
+    const std::string path = testData("tscc-screen-capture-partial.avi");
+    std::unique_ptr<vs_file_avi> source = open(path);
+    ASSERT_EQ(source->size(), 160);
+    ASSERT_EQ(source->fps(), 15.0);
+    const std::size_t line = static_cast<std::size_t>(source->format().szLine());
+    ASSERT_EQ(line, 1024u * 4);
+    const std::vector<std::string> expected =
+        ffmpegFrameMd5s(path, "bgra", "-vf fps=15,tpad=stop=-1:stop_mode=clone -frames:v 160");
+    ASSERT_EQ(expected.size(), 160u);
+    // Our frames as ffmpeg's pictures: top row first, blue first.
+    checkEveryOrder(*source, expected, "tscc", [line](const std::string& frame) {
+        std::string pixels = bottomUp(frame, line);
+        for (std::size_t p = 0; p + 4 <= pixels.size(); p += 4)
+            std::swap(pixels[p], pixels[p + 2]);
+        return md5Hex(pixels);
+    });
+}
 
 TEST(avi_source, timestampsAndRate)
 {
