@@ -93,11 +93,11 @@ inline std::vector<std::string> ffmpegFrames(const ffmpeg_avi& c, const std::str
 }
 
 // ffmpeg's per-picture MD5 digests (hexadecimal) of its decode of `path` into
-// raw pictures of `pixFmt`, with further output options.
-inline std::vector<std::string> ffmpegFrameMd5s(const std::string& path, const std::string& pixFmt,
-                                                const std::string& options)
+// raw pictures of `pixFmt`, with further output options; `list` is the file
+// it writes them to.
+inline std::vector<std::string> ffmpegFrameMd5s(const std::string& path, const std::string& list,
+                                                const std::string& pixFmt, const std::string& options)
 {
-    const std::string list = path + ".md5";
     runTool("ffmpeg -nostdin -v error -y -i '" + path + "' -map 0:v:0 " + options + " -pix_fmt " + pixFmt +
             " -f framemd5 '" + list + "'");
     std::vector<std::string> digests;

@@ -73,10 +73,9 @@ const char* rawLayoutOf(int bitCount)
 }
 
 // Reads every sample in order, shuffled, backwards and in order again, and
-// compares each with ffmpeg's decode; nothing may reach stderr meanwhile.
-void checkAgainstFfmpeg(const std::string& name, const std::string& path)
+// compares each with ffmpeg's decode.
+void readEverySample(const std::string& name, const std::string& path)
 {
-    testing::internal::CaptureStderr();
     {
         opened_stream s(path);
         ASSERT_TRUE(s.decodes()) << name << ": no decoder";
@@ -100,6 +99,13 @@ void checkAgainstFfmpeg(const std::string& name, const std::string& path)
                 ASSERT_TRUE(s.pixels(k, imageBytes) == expected[static_cast<std::size_t>(k)])
                     << name << ": sample " << k << " differs from ffmpeg's picture";
     }
+}
+
+// ... and nothing reaches stderr meanwhile.
+void checkAgainstFfmpeg(const std::string& name, const std::string& path)
+{
+    testing::internal::CaptureStderr();
+    readEverySample(name, path);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
 }
 

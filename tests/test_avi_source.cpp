@@ -167,6 +167,35 @@ TEST_P(avi_ffmpeg_files, framesWithoutUsableIndex)
     check(path, expected);
 }
 
+// What the decoding libraries have to say stays out of the standard error
+// stream: opening and reading every picture writes the opening line alone.
+void expectOnlyTheOpeningLine(const std::string& path)
+{
+    testing::internal::CaptureStderr();
+    try {
+        vs_file_avi source(vs_file_args{path.c_str()});
+        img_wrap image;
+        for (int k = source.size(); k-- > 0;) {
+            source.seek(k);
+            try {
+                source.getFrame(image);
+            } catch (const std::runtime_error&) {
+                // the samples past the last picture have none
+            }
+        }
+    } catch (const std::runtime_error& e) {
+        ADD_FAILURE() << path << ": " << e.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "0:-2147205018,-2147221164\n") << path;
+}
+
+TEST_P(avi_ffmpeg_files, onlyTheOpeningLineReachesStderr)
+{
+    scratch_dir dir;
+    makeAvi(GetParam(), dir / "f.avi");
+    expectOnlyTheOpeningLine(dir / "f.avi");
+}
+
 INSTANTIATE_TEST_SUITE_P(files, avi_ffmpeg_files, ::testing::ValuesIn(ffmpegCases),
                          [](const ::testing::TestParamInfo<ffmpeg_avi>& i) { return std::string(i.param.name); });
 
@@ -187,8 +216,9 @@ TEST(avi_source, chunksWithoutPictureShowThePictureBefore)
     ASSERT_EQ(source->fps(), 15.0);
     const std::size_t line = static_cast<std::size_t>(source->format().szLine());
     ASSERT_EQ(line, 1024u * 4);
-    const std::vector<std::string> expected =
-        ffmpegFrameMd5s(path, "bgra", "-vf fps=15,tpad=stop=-1:stop_mode=clone -frames:v 160");
+    scratch_dir dir;
+    const std::vector<std::string> expected = ffmpegFrameMd5s(
+        path, dir / "tscc.md5", "bgra", "-vf fps=15,tpad=stop=-1:stop_mode=clone -frames:v 160");
     ASSERT_EQ(expected.size(), 160u);
     // Our frames as ffmpeg's pictures: top row first, blue first.
     checkEveryOrder(*source, expected, "tscc", [line](const std::string& frame) {
@@ -197,6 +227,11 @@ TEST(avi_source, chunksWithoutPictureShowThePictureBefore)
             std::swap(pixels[p], pixels[p + 2]);
         return md5Hex(pixels);
     });
+}
+
+TEST(avi_source, screenRecordingWritesOnlyTheOpeningLine)
+{
+    expectOnlyTheOpeningLine(testData("tscc-screen-capture-partial.avi"));
 }
 
 TEST(avi_source, timestampsAndRate)
