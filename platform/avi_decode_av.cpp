@@ -12,15 +12,21 @@
 //
 // Decoders that reorder (B-frames) give their pictures in display order, and
 // sample q is the q-th picture of a decode from the start, as ffmpeg counts
-// them. A key chunk K need not start a closed group: the B-frames stored after
-// it (its "leading" pictures) may show the group before it and so come out
-// before K. Every picture decoded before K is shown before K, so K is shown at
+// them: an empty chunk there is the writer's stand-in for its encoder's
+// delay, not a repeated picture. A key chunk K need not start a closed group:
+// the B-frames stored after it (its "leading" pictures) may show the group
+// before it and so come out before K. Every picture decoded before K is shown before K, so K is shown at
 // d + L, d its ordinal and L the number of its leading pictures. A seek
 // therefore starts at the key chunk before K (so that K's leading pictures
 // come out right), drops every picture until K's own comes out, counting the
 // pictures stamped after K on the way, and counts on from K. K is the last
 // key chunk at least reorderReach chunks before q; if K's leading pictures
-// reach back to q all the same, the key chunk before K becomes K.
+// reach back to q all the same, the key chunk before K becomes K. A chunk
+// flagged key whose own picture is no key picture (the placeholder after a
+// packed B-frame) is struck from the key chunks when found out.
+//
+// A chunk the decoder refuses fails the sample being decoded; the next request
+// starts again at a key chunk.
 //
 // Reading on in order keeps the decoder's state and decodes each chunk once;
 // the last pictures of a stream come out when the decoder is drained.
