@@ -7,7 +7,7 @@
 #   FUZZ_SECONDS  time per target (default 60)
 #   FUZZ_TARGETS  targets to run (default: pnm bmp ras srs txt avi)
 #   BUILD_DIR     build directory (default: build-fuzz)
-#   FUZZ_ARGS     further libFuzzer options, e.g. -jobs=2 -workers=2
+#   FUZZ_ARGS     further libFuzzer options, e.g. -fork=2 (two processes)
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup-debian.sh
