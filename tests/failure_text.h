@@ -4,8 +4,8 @@
 #include <exception>
 #include <string>
 
-// What `call` throws: a standard exception's description or a plain text
-// message; "<no failure>" when it returns normally.
+// What `call` throws: a standard exception's description, or "text: " and a
+// plain text message; "" when it returns normally.
 template <class Call>
 std::string failureText(Call call)
 {
@@ -14,7 +14,7 @@ std::string failureText(Call call)
     } catch (const std::exception& e) {
         return e.what();
     } catch (const char* text) {
-        return text;
+        return std::string("text: ") + text;
     }
-    return "<no failure>";
+    return "";
 }

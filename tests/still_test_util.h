@@ -2,6 +2,7 @@
 // decodes, and loading with the failure text caught.
 #pragma once
 
+#include "failure_text.h"
 #include "test_files.h"
 
 #include "tarvo/image/img_wrap.h"
@@ -91,34 +92,13 @@ inline std::string bytesOf(const img_wrap& image)
 // The load's failure text ("" when it loaded), whatever it throws.
 inline std::string loadFailure(const std::string& name, img_wrap& image)
 {
-    try {
-        img_io_load_util::load(name.c_str(), image);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (const char* text) {
-        return std::string("text: ") + text;
-    }
-    return "";
+    return failureText([&] { img_io_load_util::load(name.c_str(), image); });
 }
 
 inline std::string loadFailure(const std::string& name)
 {
     img_wrap image;
     return loadFailure(name, image);
-}
-
-// The failure text of `action` ("" when it returns), whatever it throws.
-template <class Action>
-std::string failureOf(Action action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (const char* text) {
-        return std::string("text: ") + text;
-    }
-    return "";
 }
 
 // ---- Outcomes of a load: one assertion each ----------------------------------

@@ -3,6 +3,7 @@
 // of the same file in the layout the format block announces; neither opening
 // nor decoding writes to the standard error stream.
 #include "avi_fixture.h"
+#include "avi_opened.h"
 #include "avi_test_files.h"
 
 #include "platform/vfw.h"
@@ -21,52 +22,6 @@ struct codec_case {
     const char* encode;  // ffmpeg output options
 };
 
-// File, first video stream and decoder, released in the right order.
-class opened_stream {
-public:
-    explicit opened_stream(const std::string& path)
-    {
-        if (AVIFileOpenA(&file_, path.c_str(), OF_READ, nullptr) == AVIERR_OK &&
-            AVIFileGetStream(file_, &stream_, streamtypeVIDEO, 0) == AVIERR_OK)
-            frame_ = AVIStreamGetFrameOpen(stream_, nullptr);
-    }
-    ~opened_stream()
-    {
-        if (frame_)
-            AVIStreamGetFrameClose(frame_);
-        if (stream_)
-            AVIStreamRelease(stream_);
-        if (file_)
-            AVIFileRelease(file_);
-    }
-    opened_stream(const opened_stream&) = delete;
-    opened_stream& operator=(const opened_stream&) = delete;
-
-    bool decodes() const { return frame_ != nullptr; }
-    PAVISTREAM stream() const { return stream_; }
-    BITMAPINFOHEADER format() const
-    {
-        BITMAPINFOHEADER h;
-        std::memset(&h, 0, sizeof h);
-        LONG size = sizeof h;
-        AVIStreamReadFormat(stream_, 0, &h, &size);
-        return h;
-    }
-    // The pixel area of the bitmap of `sample`, or "" when there is none.
-    std::string pixels(LONG sample, std::size_t imageBytes)
-    {
-        LONG formatBytes = 0;
-        AVIStreamReadFormat(stream_, 0, nullptr, &formatBytes);
-        const auto* bitmap = static_cast<const char*>(AVIStreamGetFrame(frame_, sample));
-        return bitmap ? std::string(bitmap + formatBytes, imageBytes) : std::string();
-    }
-
-private:
-    PAVIFILE file_ = nullptr;
-    PAVISTREAM stream_ = nullptr;
-    PGETFRAME frame_ = nullptr;
-};
-
 const char* rawLayoutOf(int bitCount)
 {
     return bitCount == 16 ? "rgb555le" : bitCount == 32 ? "bgra" : "bgr24";
@@ -77,14 +32,14 @@ const char* rawLayoutOf(int bitCount)
 void readEverySample(const std::string& name, const std::string& path)
 {
     {
-        opened_stream s(path);
+        opened_avi s(path);
         ASSERT_TRUE(s.decodes()) << name << ": no decoder";
         const BITMAPINFOHEADER h = s.format();
         const std::size_t line = static_cast<std::size_t>(h.biWidth) * (h.biBitCount / 8);
         const std::size_t rows = static_cast<std::size_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
         const std::vector<std::string> expected = asBitmaps(
             ffmpegDecode(path, rawLayoutOf(h.biBitCount), "-fps_mode passthrough"), line, rows, h.biHeight < 0);
-        const LONG samples = AVIStreamLength(s.stream());
+        const LONG samples = AVIStreamLength(s.stream);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(samples)) << name;
         const std::size_t imageBytes = expected.empty() ? 0 : expected[0].size();
 

@@ -2,6 +2,7 @@
 // stream calls and their result codes, the frame decoder's bitmaps, and
 // sample times at every rate as far as the source's frames and time stamps.
 #include "avi_fixture.h"
+#include "avi_opened.h"
 #include "test_files.h"
 
 #include "tarvo.h"
@@ -35,38 +36,6 @@ avi_fixture rawFixture(int frames)
         f.frames.push_back(pattern(16 * 3, k));
     return f;
 }
-
-// File, first video stream and decoder, released in the right order.
-struct opened {
-    explicit opened(const std::string& path)
-    {
-        result = AVIFileOpenA(&file, path.c_str(), OF_READ, nullptr);
-        if (result == AVIERR_OK)
-            result = AVIFileGetStream(file, &stream, streamtypeVIDEO, 0);
-        if (result == AVIERR_OK)
-            frame = AVIStreamGetFrameOpen(stream, nullptr);
-    }
-    ~opened()
-    {
-        if (frame)
-            AVIStreamGetFrameClose(frame);
-        if (stream)
-            AVIStreamRelease(stream);
-        if (file)
-            AVIFileRelease(file);
-    }
-    // The pixel bytes of the bitmap of `sample`, or "" if there is none.
-    std::string pixels(LONG sample, std::size_t headerBytes = 40, std::size_t imageBytes = 48)
-    {
-        const auto* bitmap = static_cast<const char*>(AVIStreamGetFrame(frame, sample));
-        return bitmap ? std::string(bitmap + headerBytes, imageBytes) : std::string();
-    }
-
-    HRESULT result;
-    PAVIFILE file = nullptr;
-    PAVISTREAM stream = nullptr;
-    PGETFRAME frame = nullptr;
-};
 
 } // namespace
 
@@ -106,7 +75,7 @@ TEST_P(avi_index_kinds, deliversEveryFrameExactly)
     ASSERT_EQ(container.streams().size(), 1u);
     EXPECT_STREQ(container.streams()[0].indexSource, GetParam().source);
 
-    opened avi(dir / "x.avi");
+    opened_avi avi(dir / "x.avi");
     ASSERT_EQ(avi.result, AVIERR_OK);
     ASSERT_NE(avi.frame, nullptr);
     ASSERT_EQ(AVIStreamLength(avi.stream), 8);
@@ -156,7 +125,7 @@ TEST(avi_layer, openDmlFilePastFourGigabytes)
     ASSERT_EQ(index.size(), 9u);
     EXPECT_GT(index[8].data, 0x100000000LL);
 
-    opened avi(dir / "big.avi");
+    opened_avi avi(dir / "big.avi");
     ASSERT_NE(avi.frame, nullptr);
     for (int k = 0; k < 9; ++k)
         EXPECT_EQ(avi.pixels(k), f.frames[k]) << "sample " << k;
@@ -176,7 +145,7 @@ TEST(avi_layer, damagedIdx1FallsBackToScan)
 
     avi_container container((dir / "d.avi").c_str());
     EXPECT_STREQ(container.streams()[0].indexSource, "scan");
-    opened avi(dir / "d.avi");
+    opened_avi avi(dir / "d.avi");
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(avi.pixels(k), f.frames[k]);
 }
@@ -193,7 +162,7 @@ TEST(avi_layer, lyingEntryGivesNoPicture)
     bytes[idx1 + 8 + 16 + 12] = 60;  // second entry: 60 bytes instead of 48
     writeFile(dir / "l.avi", bytes);
 
-    opened avi(dir / "l.avi");
+    opened_avi avi(dir / "l.avi");
     ASSERT_NE(avi.frame, nullptr);
     EXPECT_EQ(avi.pixels(0), f.frames[0]);
     EXPECT_EQ(avi.pixels(1), "");
@@ -206,13 +175,13 @@ TEST(avi_layer, emptyChunkRepeatsThePictureBeforeIt)
     avi_fixture f = rawFixture(4);
     f.frames[2].clear();
     f.write(dir / "e.avi");
-    opened avi(dir / "e.avi");
+    opened_avi avi(dir / "e.avi");
     EXPECT_EQ(avi.pixels(2), f.frames[1]);
     EXPECT_EQ(avi.pixels(3), f.frames[3]);
 
     f.frames[0].clear();  // nothing before it to repeat
     f.write(dir / "e0.avi");
-    opened first(dir / "e0.avi");
+    opened_avi first(dir / "e0.avi");
     EXPECT_EQ(first.pixels(0), "");
     EXPECT_EQ(first.pixels(1), f.frames[1]);
 }
@@ -223,7 +192,7 @@ TEST(avi_layer, unpaddedRowsArePadded)
     avi_fixture f;
     f.frames = {pattern(15 * 3, 0)};
     f.write(dir / "u.avi");
-    opened avi(dir / "u.avi");
+    opened_avi avi(dir / "u.avi");
     const std::string got = avi.pixels(0);
     ASSERT_EQ(got.size(), 48u);
     for (int y = 0; y < 3; ++y)
@@ -237,7 +206,7 @@ TEST(avi_layer, bitmapHeaderIsTheFormatBlockWithPlainRgb)
     f.height = -3;
     f.formatExtra = "codecdata";
     f.write(dir / "h.avi");
-    opened avi(dir / "h.avi");
+    opened_avi avi(dir / "h.avi");
     ASSERT_NE(avi.frame, nullptr);
     const auto* bitmap = static_cast<const unsigned char*>(AVIStreamGetFrame(avi.frame, 0));
     ASSERT_NE(bitmap, nullptr);
@@ -266,7 +235,7 @@ TEST(avi_layer, streamInformationComesFromTheStreamHeader)
     f.start = 2;
     f.length = 100;  // a header that claims more than the index holds
     f.write(dir / "i.avi");
-    opened avi(dir / "i.avi");
+    opened_avi avi(dir / "i.avi");
     ASSERT_EQ(avi.result, AVIERR_OK);
     AVISTREAMINFOA info;
     std::memset(&info, 0xAB, sizeof info);
@@ -308,7 +277,7 @@ TEST_P(avi_sample_times, convertBothWays)
     f.scale = GetParam().scale;
     f.start = GetParam().start;
     f.write(dir / "t.avi");
-    opened avi(dir / "t.avi");
+    opened_avi avi(dir / "t.avi");
     ASSERT_EQ(avi.result, AVIERR_OK);
     for (const auto& c : GetParam().sampleToTime)
         EXPECT_EQ(AVIStreamSampleToTime(avi.stream, c.first), c.second) << "sample " << c.first;
@@ -371,7 +340,7 @@ TEST(avi_layer, firstSampleComesBackFromItsTime)
                 put32(b, strh + 8 + 24, rate);
                 put32(b, strh + 8 + 28, start);
                 writeFile(dir / "v.avi", b);
-                opened avi(dir / "v.avi");
+                opened_avi avi(dir / "v.avi");
                 ASSERT_EQ(avi.result, AVIERR_OK);
                 const LONG first = AVIStreamStart(avi.stream);
                 const LONG time = std::min<LONG>(AVIStreamSampleToTime(avi.stream, first), 32767);
@@ -386,7 +355,7 @@ TEST(avi_layer, streamWithoutRateHasNoTimes)
     avi_fixture f = rawFixture(1);
     f.rate = 0;
     f.write(dir / "z.avi");
-    opened zero(dir / "z.avi");
+    opened_avi zero(dir / "z.avi");
     EXPECT_EQ(AVIStreamSampleToTime(zero.stream, 1), -1);
     EXPECT_EQ(AVIStreamTimeToSample(zero.stream, 1), -1);
     EXPECT_EQ(zero.pixels(0), f.frames[0]);  // the pictures do not need a rate
@@ -551,7 +520,7 @@ TEST(avi_layer, wantedFormatMustBeTheStreamsOwn)
 {
     scratch_dir dir;
     rawFixture(1).write(dir / "w.avi");
-    opened avi(dir / "w.avi");
+    opened_avi avi(dir / "w.avi");
     BITMAPINFOHEADER wanted;
     std::memset(&wanted, 0, sizeof wanted);
     wanted.biSize = 40;

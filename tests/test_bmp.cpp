@@ -416,15 +416,15 @@ TEST(BmpRecords, PaletteCountsNearTwoToTheThirtyAreRefused)
     for (std::int32_t count : {257, 0x40000001, -1}) {
         util_bmp_BI info(count);
         info.header.set(8, 2, 2, 0);
-        EXPECT_EQ(failureOf([&] { info.check(); }), "util_bmp_BI::check - unsupported format") << count;
+        EXPECT_EQ(failureText([&] { info.check(); }), "util_bmp_BI::check - unsupported format") << count;
         util_bmp_BI other(0);
         const unsigned char palette[4] = {};
-        EXPECT_EQ(failureOf([&] { other.init(8, 2, 2, palette, count); }), "util_bmp_BI::init - illegal palette size")
+        EXPECT_EQ(failureText([&] { other.init(8, 2, 2, palette, count); }), "util_bmp_BI::init - illegal palette size")
             << count;
     }
     util_bmp_BI ok(256);
     ok.header.set(8, 2, 2, 256);
-    EXPECT_EQ(failureOf([&] { ok.check(); }), "");
+    EXPECT_EQ(failureText([&] { ok.check(); }), "");
 }
 
 // ---- Writer -------------------------------------------------------------------

@@ -226,11 +226,11 @@ TEST(RasMany, ConstructionFailsOnABadFirstHeader)
 {
     scratch_dir dir;
     writeFile(dir / "bad.ras", be32(0x59a66a95) + be32(3) + be32(2));
-    EXPECT_EQ(failureOf([&] { img_io_load_rasMany((dir / "bad.ras").c_str()); }), prematureEof(dir / "bad.ras"));
+    EXPECT_EQ(failureText([&] { img_io_load_rasMany((dir / "bad.ras").c_str()); }), prematureEof(dir / "bad.ras"));
     writeFile(dir / "odd.ras", be32(0x59a66a95) + be32(3) + be32(2) + be32(8) + be32(0) + be32(1) + be32(0) +
                                    be32(0) + std::string(6, 'x'));
-    EXPECT_EQ(failureOf([&] { img_io_load_rasMany((dir / "odd.ras").c_str()); }), "util_ras_hdr::check - odd width");
-    EXPECT_EQ(failureOf([&] { img_io_load_rasMany((dir / "none.ras").c_str()); }),
+    EXPECT_EQ(failureText([&] { img_io_load_rasMany((dir / "odd.ras").c_str()); }), "util_ras_hdr::check - odd width");
+    EXPECT_EQ(failureText([&] { img_io_load_rasMany((dir / "none.ras").c_str()); }),
               "img_io_load_ras - can't open " + (dir / "none.ras"));
 }
 
@@ -310,7 +310,7 @@ TEST_P(RasHeader, Check)
     util_ras_hdr header;
     const std::string raw = headerBytes(c.fields);
     std::copy(raw.begin(), raw.end(), header.raw);
-    EXPECT_EQ(failureOf([&] { header.check(); }), c.failure);
+    EXPECT_EQ(failureText([&] { header.check(); }), c.failure);
     if (c.failure.empty()) {
         EXPECT_EQ(header.length(), c.lengthAfter);
     }
@@ -330,7 +330,7 @@ TEST(RasHeaderRecord, ConstructorAndInit)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(header.raw), 32),
               headerBytes({0x59a66a95, 6, 5, 24, 90, 1, 0, 0}));
     for (int depth : {1, 16, 48})
-        EXPECT_EQ(failureOf([&] { header.init(depth, 2, 2); }), "util_ras_hdr::init - unsupported depth") << depth;
+        EXPECT_EQ(failureText([&] { header.init(depth, 2, 2); }), "util_ras_hdr::init - unsupported depth") << depth;
 }
 
 // ---- Files built in memory ---------------------------------------------------------
