@@ -5,8 +5,9 @@
 // result codes.
 //
 // Samples are numbered from AVIStreamStart; AVIStreamGetFrame of sample p
-// gives exactly the p-th picture of the stream (after a seek the decoder
-// restarts at the key frame before p). Its bitmap is the stream's format
+// gives exactly the p-th picture of the stream, in any order of requests (a
+// sample whose chunk is empty or yields no picture shows the picture before
+// it). Its bitmap is the stream's format
 // block (with a plain RGB compression field), then the rows, each padded to
 // a multiple of 4 bytes, bottom row first unless the format block announces
 // a negative height. The bitmap stays valid until the next call on the same
