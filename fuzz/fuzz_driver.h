@@ -11,8 +11,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <stdlib.h>
-#include <unistd.h>
+#include <stdlib.h>  // mkdtemp
 
 #include <cstdint>
 #include <cstdio>

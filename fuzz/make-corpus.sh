@@ -63,6 +63,11 @@ avi mjpeg -c:v mjpeg
 avi mpeg4 -c:v mpeg4
 avi mpeg4-bframes -c:v mpeg4 -bf 1 -vtag XVID
 avi msmpeg4 -c:v msmpeg4
+# OpenDML indexes appear only past 1 GB: the test suite's AVI writer puts them
+# around ffmpeg's raw frames.
+ffmpeg -v error -f lavfi -i testsrc=size=8x6:rate=5 -frames:v 4 -pix_fmt bgr24 -f rawvideo "$work/frames.bgr"
+g++ -std=c++17 -I../tests -o "$work/make_opendml_seed" make_opendml_seed.cpp
+"$work/make_opendml_seed" "$work/frames.bgr" 8 6 corpus/avi/fixture-opendml-raw.avi
 
 # Members a text list may name, of different sizes and kinds.
 cp "$work/grey.pgm" members/a.pgm
