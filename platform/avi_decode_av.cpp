@@ -132,6 +132,7 @@ public:
             if (q == 0 || intraOnly || (this->stream().keyFlagsKnown && index[coded()[q]].key))
                 keys_.push_back(static_cast<std::int64_t>(q));
 
+        allocate(BI_RGB);  // before any picture: the first may come only after probing
         if (!coded().empty())
             probe();
     }
@@ -149,7 +150,6 @@ private:
         }
         reorders_ = context_->has_b_frames > 0;
         stampsKnown_ = incoming_->pts != AV_NOPTS_VALUE || incoming_->pkt_dts != AV_NOPTS_VALUE;
-        allocate(BI_RGB);
         deliver(*incoming_);
         av_frame_unref(incoming_.get());
         positioned_ = false;
