@@ -6,6 +6,7 @@
 #include "tarvo/image/img_rows.h"
 #include "tarvo/imageio/img_io_rows.h"
 #include "tarvo/imageio/util_bmp.h"
+#include "tarvo/source/text_failure.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -156,7 +157,7 @@ void img_io_save_bmp::operator()(const img_wrap& image)
             img_util::flipEndian2(copy);
         break;
     case 3: img_util::flipEndian(copy); break;
-    default: throw "img_io_save_bmp::operator() - illegal szPixel()";
+    default: throwText("img_io_save_bmp::operator() - illegal szPixel()");
     }
 
     // Rows go out in buffer order, which is the file's bottom-row-first order.

@@ -4,6 +4,7 @@
 #include "tarvo/image/img_rows.h"
 #include "tarvo/imageio/img_io_rows.h"
 #include "tarvo/imageio/util_ras_hdr.h"
+#include "tarvo/source/text_failure.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -66,7 +67,7 @@ void img_io_ras_reader::read(img_wrap& target)
     }
     const std::int32_t szPixel = format_.szPixel();
     if (szPixel == 6 || szPixel == 8)
-        throw "img_io_load_ras::operator() - illegal szPixel()";
+        throwText("img_io_load_ras::operator() - illegal szPixel()");
     file.require(length);
 
     target.reformat(format_);

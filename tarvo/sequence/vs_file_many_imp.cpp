@@ -2,6 +2,7 @@
 
 #include "platform/share.h"
 #include "tarvo/source/vs_file_util.h"
+#include "tarvo/source/text_failure.h"
 
 #include <limits>
 #include <stdexcept>
@@ -20,7 +21,7 @@ vs_file_many_imp::vs_file_many_imp(const std::vector<std::string>& list)
         ++frameCount;
     }
     if (frameCount == 0)
-        throw "vs_file_many_imp::vs_file_many_imp - got an empty sequence";
+        throwText("vs_file_many_imp::vs_file_many_imp - got an empty sequence");
     announced = open(names[0])->format();
 }
 
