@@ -2,6 +2,7 @@
 // decode of the same files; its failures, diagnostic line, rate and times.
 #include "avi_fixture.h"
 #include "avi_test_files.h"
+#include "frame_bytes.h"
 
 #include "tarvo.h"
 #include "platform/vfw.h"
@@ -18,14 +19,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::string frameBytes(vs_file_avi& source, int position)
-{
-    img_wrap image;
-    source.seek(position);
-    source.getFrame(image);
-    return std::string(reinterpret_cast<const char*>(image.rawBits()), static_cast<std::size_t>(image.fmt().szImage()));
-}
 
 std::unique_ptr<vs_file_avi> open(const std::string& path)
 {

@@ -1,5 +1,6 @@
 // Text lists, directories and raster sequences, on files made by ImageMagick.
 #include "tarvo.h"
+#include "frame_bytes.h"
 #include "test_files.h"
 
 #include "tarvo/sequence/util_fs_dir.h"
@@ -45,24 +46,6 @@ std::string failureOf(const std::string& name)
         return text;
     }
     return "<created>";
-}
-
-std::string frameBytes(vs_file& source, std::int32_t position)
-{
-    img_wrap image;
-    source.seek(position);
-    source.getFrame(image);
-    return std::string(reinterpret_cast<const char*>(image.rawBits()), static_cast<std::size_t>(image.fmt().szImage()));
-}
-
-std::string frameFailure(vs_file& source, std::int32_t position)
-{
-    try {
-        frameBytes(source, position);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<delivered>";
 }
 
 // A picture of ImageMagick's plasma, so that every row and column differs and
