@@ -2,7 +2,7 @@
 // a decoder, released in the right order.
 #pragma once
 
-#include "platform/vfw.h"
+#include <vfw.h>
 
 #include <cstring>
 #include <string>

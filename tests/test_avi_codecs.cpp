@@ -6,7 +6,7 @@
 #include "avi_opened.h"
 #include "avi_test_files.h"
 
-#include "platform/vfw.h"
+#include <vfw.h>
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "test_files.h"
 
 #include "tarvo.h"
-#include "platform/avi_container.h"
-#include "platform/vfw.h"
+#include "avi_container.h"
+#include <vfw.h>
 #include "tarvo/video/vs_file_avi.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "frame_bytes.h"
 
 #include "tarvo.h"
-#include "platform/vfw.h"
+#include <vfw.h>
 #include "tarvo/video/vs_file_avi.h"
 
 #include <gtest/gtest.h>

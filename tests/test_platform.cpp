@@ -1,9 +1,9 @@
 // Our stand-ins for the run time's file, directory-search and clock calls.
 #include "test_files.h"
 
-#include "platform/io.h"
-#include "platform/share.h"
-#include "platform/sys_timeb.h"
+#include <io.h>
+#include <share.h>
+#include <sys/timeb.h>
 
 #include <gtest/gtest.h>
 

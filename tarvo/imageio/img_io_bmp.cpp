@@ -1,7 +1,7 @@
 #include "tarvo/imageio/img_io_bmp.h"
 
 #include "tarvo/image/img_util.h"
-#include "tarvo/imageio/byte_order.h"
+#include "byte_order.h"
 #include "tarvo/imageio/img_io_load_imp.h"
 #include "tarvo/image/img_rows.h"
 #include "tarvo/imageio/img_io_rows.h"

@@ -1,6 +1,6 @@
 #include "tarvo/imageio/img_io_load_imp.h"
 
-#include "platform/share.h"
+#include <share.h>
 
 #include <limits>
 #include <stdexcept>

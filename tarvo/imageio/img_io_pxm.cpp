@@ -2,7 +2,7 @@
 
 #include "tarvo/image/img_convert.h"
 #include "tarvo/image/img_util.h"
-#include "tarvo/imageio/byte_order.h"
+#include "byte_order.h"
 #include "tarvo/imageio/img_io_load_imp.h"
 #include "tarvo/imageio/img_io_rows.h"
 

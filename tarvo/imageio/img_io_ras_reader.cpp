@@ -1,6 +1,6 @@
 #include "tarvo/imageio/img_io_ras_reader.h"
 
-#include "tarvo/imageio/byte_order.h"
+#include "byte_order.h"
 #include "tarvo/image/img_rows.h"
 #include "tarvo/imageio/img_io_rows.h"
 #include "tarvo/imageio/util_ras_hdr.h"

@@ -1,6 +1,6 @@
 #include "tarvo/imageio/img_io_save.h"
 
-#include "platform/share.h"
+#include <share.h>
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "tarvo/imageio/util_bmp.h"
 
-#include "tarvo/imageio/byte_order.h"
+#include "byte_order.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "tarvo/imageio/util_ras_hdr.h"
 
 #include "tarvo/image/img_fmt.h"
-#include "tarvo/imageio/byte_order.h"
+#include "byte_order.h"
 
 #include <cstring>
 #include <stdexcept>

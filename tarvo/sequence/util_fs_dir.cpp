@@ -1,6 +1,6 @@
 #include "tarvo/sequence/util_fs_dir.h"
 
-#include "platform/io.h"
+#include <io.h>
 
 #include <algorithm>
 #include <iostream>

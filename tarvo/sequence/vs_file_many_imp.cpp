@@ -1,6 +1,6 @@
 #include "tarvo/sequence/vs_file_many_imp.h"
 
-#include "platform/share.h"
+#include <share.h>
 #include "tarvo/source/vs_file_util.h"
 #include "tarvo/source/text_failure.h"
 

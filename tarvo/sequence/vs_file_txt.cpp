@@ -1,6 +1,6 @@
 #include "tarvo/sequence/vs_file_txt.h"
 
-#include "platform/share.h"
+#include <share.h>
 #include "tarvo/source/util_fs.h"
 #include "tarvo/source/util_string.h"
 

@@ -1,6 +1,6 @@
 #include "tarvo/source/ms_day_utc.h"
 
-#include "platform/sys_timeb.h"
+#include <sys/timeb.h>
 
 std::int32_t msDayUtc()
 {

@@ -1,6 +1,6 @@
 #include "tarvo/video/avi_file_interface.h"
 
-#include "platform/vfw.h"
+#include <vfw.h>
 
 avi_file_interface::avi_file_interface() { AVIFileInit(); }
 avi_file_interface::~avi_file_interface() { AVIFileExit(); }

@@ -2,7 +2,7 @@
 // decoded pictures as packed bitmaps.
 #pragma once
 
-#include "platform/vfw.h"
+#include <vfw.h>
 #include "tarvo/imageio/util_bmp.h"
 
 #include <cstdint>

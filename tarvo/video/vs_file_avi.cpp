@@ -1,6 +1,6 @@
 #include "tarvo/video/vs_file_avi.h"
 
-#include "tarvo/imageio/byte_order.h"
+#include "byte_order.h"
 #include "tarvo/video/util_avi_read.h"
 #include "tarvo/image/img_rows.h"
 

@@ -15,9 +15,9 @@
 // An index that points outside the file or at the wrong place, or a super
 // index that names a standard index twice or two that overlap, is damaged and
 // the next source is used; the last resort is a scan of every movi list.
-#include "platform/avi_container.h"
+#include "avi_container.h"
 
-#include "tarvo/imageio/byte_order.h"
+#include "byte_order.h"
 
 #include <algorithm>
 

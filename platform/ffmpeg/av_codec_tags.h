@@ -4,11 +4,11 @@
 // case-insensitive.
 #pragma once
 
-#include "platform/vfw.h"
+#include <cstdint>
 
 extern "C" {
 #include <libavcodec/codec_id.h>
 }
 
 // AV_CODEC_ID_NONE when no decoder is known for the code.
-AVCodecID avi_codec_for(DWORD compression);
+AVCodecID av_codec_for_tag(std::uint32_t compression);

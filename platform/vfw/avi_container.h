@@ -23,7 +23,7 @@
 // once, standard indexes may not overlap, movi lists end with their RIFF list.
 #pragma once
 
-#include "platform/avi_riff.h"
+#include "avi_riff.h"
 
 #include <cstdint>
 #include <memory>

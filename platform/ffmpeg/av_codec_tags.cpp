@@ -1,4 +1,4 @@
-#include "platform/avi_codec_tags.h"
+#include "av_codec_tags.h"
 
 #include <cctype>
 
@@ -18,19 +18,31 @@ const tag extraTags[] = {
     {"PVMM", AV_CODEC_ID_MPEG4}, {"HEVC", AV_CODEC_ID_HEVC}, {"H265", AV_CODEC_ID_HEVC}, {"X265", AV_CODEC_ID_HEVC},
 };
 
-DWORD upper(DWORD code)
+// The run-length compressions of device-independent bitmaps.
+constexpr std::uint32_t bitmapRle8 = 1;
+constexpr std::uint32_t bitmapRle4 = 2;
+
+std::uint32_t upper(std::uint32_t code)
 {
-    DWORD result = 0;
+    std::uint32_t result = 0;
     for (int i = 0; i < 4; ++i)
-        result |= DWORD(std::toupper(static_cast<unsigned char>(code >> (8 * i)))) << (8 * i);
+        result |= std::uint32_t(std::toupper(static_cast<unsigned char>(code >> (8 * i)))) << (8 * i);
+    return result;
+}
+
+std::uint32_t fourcc(const char (&code)[5])
+{
+    std::uint32_t result = 0;
+    for (int i = 0; i < 4; ++i)
+        result |= std::uint32_t(static_cast<unsigned char>(code[i])) << (8 * i);
     return result;
 }
 
 } // namespace
 
-AVCodecID avi_codec_for(DWORD compression)
+AVCodecID av_codec_for_tag(std::uint32_t compression)
 {
-    if (compression == BI_RLE8 || compression == BI_RLE4)
+    if (compression == bitmapRle8 || compression == bitmapRle4)
         return AV_CODEC_ID_MSRLE;
     // The tables the AVI demuxer of libavformat reads codes with: RIFF, then
     // QuickTime (exact code first, then upper case, in each).
@@ -38,9 +50,9 @@ AVCodecID avi_codec_for(DWORD compression)
     const AVCodecID known = av_codec_get_id(tables, compression);
     if (known != AV_CODEC_ID_NONE)
         return known;
-    const DWORD wanted = upper(compression);
+    const std::uint32_t wanted = upper(compression);
     for (const tag& t : extraTags)
-        if (mmioFOURCC(t.code[0], t.code[1], t.code[2], t.code[3]) == wanted)
+        if (fourcc(t.code) == wanted)
             return t.codec;
     return AV_CODEC_ID_NONE;
 }

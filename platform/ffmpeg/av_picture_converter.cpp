@@ -1,6 +1,4 @@
-#include "platform/avi_convert_av.h"
-
-#include "platform/avi_riff.h"
+#include "av_picture_converter.h"
 
 #include <cstring>
 #include <string>
@@ -50,27 +48,27 @@ bool isPackedRgb(AVPixelFormat format)
 
 } // namespace
 
-void avi_picture_converter::scaleFree::operator()(SwsContext* s) const { sws_freeContext(s); }
+void av_picture_converter::scaleFree::operator()(SwsContext* s) const { sws_freeContext(s); }
 
-avi_picture_converter::avi_picture_converter(std::int32_t width, std::int32_t rows, int bitCount)
+av_picture_converter::av_picture_converter(std::int32_t width, std::int32_t rows, int bitCount)
     : width_(width), rows_(rows), bitCount_(bitCount),
       line_(static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount / 8))
 {
 }
 
-avi_picture_converter::~avi_picture_converter() = default;
+av_picture_converter::~av_picture_converter() = default;
 
-void avi_picture_converter::prepare(const AVFrame& p)
+void av_picture_converter::prepare(const AVFrame& p)
 {
     if (p.width != width_ || p.height != rows_)
-        throw avi_error(AVIERR_BADFORMAT, "the decoder gives " + std::to_string(p.width) + " x " +
+        throw av_picture_error("the decoder gives " + std::to_string(p.width) + " x " +
                                               std::to_string(p.height) + " pixels, the format block " +
                                               std::to_string(width_) + " x " + std::to_string(rows_));
     const AVPixelFormat format = static_cast<AVPixelFormat>(p.format);
     finish_ = finish::copy;
     if (bitCount_ == 8) {
         if (format != AV_PIX_FMT_GRAY8 && format != AV_PIX_FMT_PAL8)
-            throw avi_error(AVIERR_BADFORMAT, "8-bit layout for " + formatName(format) + " pictures");
+            throw av_picture_error("8-bit layout for " + formatName(format) + " pictures");
         rows0_ = p.data[0];
         rowStep_ = p.linesize[0];
         return;
@@ -96,7 +94,7 @@ void avi_picture_converter::prepare(const AVFrame& p)
     scale_.reset(sws_getCachedContext(scale_.release(), width_, rows_, source, width_, rows_, target, SWS_BICUBIC,
                                       nullptr, nullptr, nullptr));
     if (!scale_)
-        throw avi_error(AVIERR_BADFORMAT, "no conversion from " + formatName(format) + " pictures");
+        throw av_picture_error("no conversion from " + formatName(format) + " pictures");
     int* inverse = nullptr;
     int* table = nullptr;
     int sourceFull = 0, targetFull = 0, brightness = 0, contrast = 0, saturation = 0;
@@ -120,7 +118,7 @@ void avi_picture_converter::prepare(const AVFrame& p)
     rowStep_ = static_cast<std::ptrdiff_t>(room_);
 }
 
-void avi_picture_converter::finishRow(std::int32_t y, unsigned char* out) const
+void av_picture_converter::finishRow(std::int32_t y, unsigned char* out) const
 {
     const std::uint8_t* in = rows0_ + static_cast<std::ptrdiff_t>(y) * rowStep_;
     switch (finish_) {

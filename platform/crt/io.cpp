@@ -1,7 +1,7 @@
-#include "platform/io.h"
+#include "io.h"
 
 #ifndef _WIN32
-#include "platform/native_path.h"
+#include "native_path.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Uncompressed pictures: the chunk is the bitmap's pixel area. Some writers
 // leave the rows unpadded; a chunk of exactly that size is padded here.
-#include "platform/avi_decoder.h"
+#include "avi_decoder.h"
 
-#include "tarvo/imageio/byte_order.h"
+#include "byte_order.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "platform/share.h"
+#include "share.h"
 
 #ifndef _WIN32
-#include "platform/native_path.h"
+#include "native_path.h"
 
 #include <sys/stat.h>
 

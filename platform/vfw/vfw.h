@@ -1,7 +1,7 @@
 // The AVI file interface: open an AVI file, find its streams, read their
 // headers and formats, and decode video frames into packed device-independent
 // bitmaps. On Windows this is the system's own interface; elsewhere our layer
-// (platform/avi_*.cpp, platform/vfw.cpp) gives the same calls, records and
+// (this folder) gives the same calls, records and
 // result codes.
 //
 // Samples are numbered from AVIStreamStart; AVIStreamGetFrame of sample p
@@ -14,10 +14,6 @@
 // decoder.
 #pragma once
 
-#ifdef _WIN32
-#include <windows.h>
-#include <vfw.h>
-#else
 #include <cstdint>
 
 typedef std::uint8_t BYTE;
@@ -174,4 +170,3 @@ LPVOID AVIStreamGetFrame(PGETFRAME pg, LONG lPos);
 HRESULT AVIStreamGetFrameClose(PGETFRAME pg);
 
 } // extern "C"
-#endif

@@ -6,7 +6,7 @@
 //   list   := 'LIST' or 'RIFF', size, form fourcc, chunks
 #pragma once
 
-#include "platform/vfw.h"
+#include "vfw.h"
 
 #include <cstdint>
 #include <cstdio>

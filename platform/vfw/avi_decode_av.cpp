@@ -1,4 +1,4 @@
-// Compressed pictures, decoded by libavcodec, converted by avi_picture_converter.
+// Compressed pictures, decoded by libavcodec, converted by av_picture_converter.
 //
 // Every chunk goes into the decoder with its ordinal (its place among the
 // stream's non-empty chunks) as time stamp, so that a picture's time stamp
@@ -30,11 +30,14 @@
 //
 // Reading on in order keeps the decoder's state and decodes each chunk once;
 // the last pictures of a stream come out when the decoder is drained.
-#include "platform/avi_codec_tags.h"
-#include "platform/avi_convert_av.h"
-#include "platform/avi_decoder.h"
+#include "avi_decoder.h"
 
-#include "tarvo/imageio/byte_order.h"
+#include "av_codec_tags.h"
+#include "av_error_text.h"
+#include "av_owning.h"
+#include "av_picture_converter.h"
+#include "av_quiet_log.h"
+#include "byte_order.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,38 +51,15 @@ extern "C" {
 
 namespace {
 
-// Raised by libavcodec's own messages: what a decoder has to say reaches the
-// caller through our results, not the console; the process-wide log settings
-// stay as the host set them.
-constexpr int quietLogOffset = 64;
-
 // How many chunks a picture may be stored after the first one shown after it.
 constexpr std::int64_t reorderReach = 16;
 
-struct contextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct packetFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct frameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using frame_ptr = std::unique_ptr<AVFrame, frameFree>;
-
-frame_ptr newFrame()
+av_frame_ptr newFrame()
 {
-    frame_ptr f(av_frame_alloc());
+    av_frame_ptr f(av_frame_alloc());
     if (!f)
         throw avi_error(AVIERR_MEMORY, "out of memory for a picture");
     return f;
-}
-
-std::string avText(int error)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(error, text, sizeof text);
-    return text;
 }
 
 class avi_codec_decoder : public avi_frame_decoder {
@@ -89,14 +69,14 @@ public:
     {
         const std::vector<unsigned char>& f = this->stream().format;
         const DWORD compression = static_cast<DWORD>(readLE32(&f[16]));
-        AVCodecID id = avi_codec_for(compression);
+        AVCodecID id = av_codec_for_tag(compression);
         if (id == AV_CODEC_ID_NONE)
-            id = avi_codec_for(this->stream().fccHandler);
+            id = av_codec_for_tag(this->stream().fccHandler);
         const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
         if (!codec)
             throw avi_error(AVIERR_NOCOMPRESSOR, "no decoder for compression '" + avi_fourcc_text(compression) + "'");
         if (av_image_check_size2(static_cast<unsigned>(width()), static_cast<unsigned>(rows()), INT64_MAX,
-                                 AV_PIX_FMT_NONE, quietLogOffset, nullptr) < 0)
+                                 AV_PIX_FMT_NONE, av_quiet_log_offset, nullptr) < 0)
             throw avi_error(AVIERR_BADFORMAT, "no " + std::string(codec->name) + " pictures of " +
                                                   std::to_string(width()) + " x " + std::to_string(rows()) + " pixels");
 
@@ -107,7 +87,7 @@ public:
         if (!context_ || !packet_)
             throw avi_error(AVIERR_MEMORY, "out of memory for a decoder");
         AVCodecContext* c = context_.get();
-        c->log_level_offset = quietLogOffset;
+        c->log_level_offset = av_quiet_log_offset;
         c->codec_tag = compression;
         c->width = width();
         c->height = rows();
@@ -122,7 +102,7 @@ public:
         }
         const int opened = avcodec_open2(c, codec, nullptr);
         if (opened < 0)
-            throw avi_error(AVIERR_COMPRESSOR, std::string("can't open the ") + codec->name + " decoder: " + avText(opened));
+            throw avi_error(AVIERR_COMPRESSOR, std::string("can't open the ") + codec->name + " decoder: " + av_error_text(opened));
         delays_ = (codec->capabilities & AV_CODEC_CAP_DELAY) != 0;
 
         const AVCodecDescriptor* descriptor = avcodec_descriptor_get(id);
@@ -222,7 +202,7 @@ private:
         }
     }
 
-    void hold(frame_ptr picture)
+    void hold(av_frame_ptr picture)
     {
         heldStamp_ = stampOf(*picture);
         held_ = std::move(picture);
@@ -337,7 +317,7 @@ private:
         if (received == AVERROR_EOF)
             ended_ = true;
         else if (received != AVERROR(EAGAIN))
-            fail(AVIERR_FILEREAD, "the decoder fails: " + avText(received));
+            fail(AVIERR_FILEREAD, "the decoder fails: " + av_error_text(received));
         return false;
     }
 
@@ -370,7 +350,7 @@ private:
         }
         if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF)
             fail(AVIERR_FILEREAD, "the decoder fails on chunk " + std::to_string(coded()[static_cast<std::size_t>(nextIn_ - 1)]) +
-                             ": " + avText(sent));
+                             ": " + av_error_text(sent));
     }
 
     // The chunk ordinal a picture was decoded from.
@@ -387,8 +367,8 @@ private:
     {
         try {
             converter_.convert(picture, [this](std::int32_t y) { return row(y); });
-        } catch (const avi_error& e) {
-            fail(e.code, e.what());
+        } catch (const av_picture_error& e) {
+            fail(AVIERR_BADFORMAT, e.what());
         }
     }
 
@@ -407,11 +387,11 @@ private:
         return pixels() + static_cast<std::size_t>(stored) * stride();
     }
 
-    std::unique_ptr<AVCodecContext, contextFree> context_;
-    std::unique_ptr<AVPacket, packetFree> packet_;
-    frame_ptr incoming_;  // the picture just received
-    frame_ptr held_;      // the picture delivered last (by stamp: the latest at or before it)
-    avi_picture_converter converter_;
+    av_context_ptr context_;
+    av_packet_ptr packet_;
+    av_frame_ptr incoming_;  // the picture just received
+    av_frame_ptr held_;      // the picture delivered last (by stamp: the latest at or before it)
+    av_picture_converter converter_;
     std::vector<std::int64_t> keys_;  // ordinals where decoding may start
     bool delays_ = false;             // the decoder may answer a chunk later than it came
     bool reorders_ = false;
@@ -425,7 +405,7 @@ private:
 
     // By stamp: pictures stamped after the chunk asked for, and the last chunk answered.
     std::int64_t heldStamp_ = -1;
-    std::deque<frame_ptr> ahead_;
+    std::deque<av_frame_ptr> ahead_;
     std::int64_t through_ = -1;
 
     // In display order: the display index of the next picture out (-1 until the

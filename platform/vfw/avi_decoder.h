@@ -12,7 +12,7 @@
 // indices or grey levels).
 #pragma once
 
-#include "platform/avi_container.h"
+#include "avi_container.h"
 
 #include <cstdint>
 #include <memory>

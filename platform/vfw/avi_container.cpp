@@ -1,6 +1,6 @@
-#include "platform/avi_container.h"
+#include "avi_container.h"
 
-#include "tarvo/imageio/byte_order.h"
+#include "byte_order.h"
 
 #include <algorithm>
 

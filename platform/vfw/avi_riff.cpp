@@ -1,7 +1,7 @@
-#include "platform/avi_riff.h"
+#include "avi_riff.h"
 
-#include "platform/share.h"
-#include "tarvo/imageio/byte_order.h"
+#include "share.h"
+#include "byte_order.h"
 
 #include <sys/types.h>
 

@@ -3,9 +3,6 @@
 // without regard to case; "*.*" matches every name.
 #pragma once
 
-#ifdef _WIN32
-#include <io.h>
-#else
 #include <cstdint>
 
 typedef std::int64_t __time64_t;
@@ -29,4 +26,3 @@ std::intptr_t _findfirst64i32(const char* filespec, struct _finddata64i32_t* fil
 // 0 with the next match, or -1 when there are no more.
 int _findnext64i32(std::intptr_t handle, struct _finddata64i32_t* fileinfo);
 int _findclose(std::intptr_t handle);
-#endif

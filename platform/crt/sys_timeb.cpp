@@ -1,4 +1,4 @@
-#include "platform/sys_timeb.h"
+#include "sys/timeb.h"
 
 #ifndef _WIN32
 #include <time.h>

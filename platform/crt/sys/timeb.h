@@ -1,9 +1,9 @@
 // Time of day with milliseconds, as the C run time's <sys/timeb.h> gives it.
+// This folder comes before the system's directories on the include path, so
+// <sys/timeb.h> is this header, not the C library's: the library uses only
+// _ftime64 and __timeb64, which the C library's header does not have.
 #pragma once
 
-#ifdef _WIN32
-#include <sys/timeb.h>
-#else
 #include <cstdint>
 
 struct __timeb64 {
@@ -14,4 +14,3 @@ struct __timeb64 {
 };
 
 void _ftime64(struct __timeb64* now);
-#endif

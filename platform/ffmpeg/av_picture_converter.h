@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -22,15 +24,21 @@ extern "C" {
 
 struct SwsContext;
 
-class avi_picture_converter {
+// A picture that does not fit the bitmap's layout; the text says why.
+class av_picture_error : public std::runtime_error {
 public:
-    avi_picture_converter(std::int32_t width, std::int32_t rows, int bitCount);
-    ~avi_picture_converter();
-    avi_picture_converter(const avi_picture_converter&) = delete;
-    avi_picture_converter& operator=(const avi_picture_converter&) = delete;
+    explicit av_picture_error(const std::string& what) : std::runtime_error(what) {}
+};
+
+class av_picture_converter {
+public:
+    av_picture_converter(std::int32_t width, std::int32_t rows, int bitCount);
+    ~av_picture_converter();
+    av_picture_converter(const av_picture_converter&) = delete;
+    av_picture_converter& operator=(const av_picture_converter&) = delete;
 
     // Writes picture row y (0 = top) to rowAt(y) for every row. Throws
-    // avi_error AVIERR_BADFORMAT when the picture's size differs or its pixel
+    // av_picture_error when the picture's size differs or its pixel
     // format has no conversion into the layout.
     template <class RowAt>
     void convert(const AVFrame& picture, RowAt rowAt)

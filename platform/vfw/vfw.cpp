@@ -2,12 +2,12 @@
 // Handles are reference-counted objects; a stream keeps its file's contents
 // alive, and a frame decoder its stream. No failure leaves a call as an
 // exception: each becomes its result code (or a null result).
-#include "platform/vfw.h"
+#include "vfw.h"
 
 #ifndef _WIN32
-#include "platform/avi_container.h"
-#include "platform/avi_decoder.h"
-#include "tarvo/imageio/byte_order.h"
+#include "avi_container.h"
+#include "avi_decoder.h"
+#include "byte_order.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "platform/avi_decoder.h"
+#include "avi_decoder.h"
 
-#include "tarvo/imageio/byte_order.h"
+#include "byte_order.h"
 
 #include <limits>
 
