@@ -1,7 +1,13 @@
 // An image: a heap buffer of pixel rows together with its format.
+//
+// The buffer is reference counted so that a frame can be handed on without
+// copying it (shareBits): images that share a buffer only read it, and the
+// first write access through bits() gives the writer a copy of its own.
 #pragma once
 
 #include "tarvo/image/img_fmt.h"
+
+#include <memory>
 
 class img_wrap {
 public:
@@ -16,10 +22,15 @@ public:
     // otherwise takes the new format and a fresh (uncleared) buffer.
     void reformat(const img_fmt& format);
 
-    // The buffer for writing; allocated first if there is none.
+    // Like assignment (same format and pixel-type rule, same bytes), but takes
+    // a share of the other's buffer instead of copying it. `other` must have a buffer.
+    void shareBits(const img_wrap& other);
+
+    // The buffer for writing; allocated first if there is none, copied first
+    // if another image shares it.
     unsigned char* bits();
     // The buffer as it is (possibly null), for reading.
-    const unsigned char* rawBits() const { return buffer_; }
+    const unsigned char* rawBits() const { return buffer_.get(); }
     // Copies szImage() bytes from `source` into the buffer.
     void copyBits(const void* source);
 
@@ -28,8 +39,10 @@ public:
 private:
     void allocate();
     void release();
+    // bits() for a caller that writes all szImage() bytes: no copy of a shared buffer.
+    unsigned char* bitsToOverwrite();
+    void takeFormatOf(const img_wrap& other);
 
     img_fmt format_;
-    unsigned char* buffer_;
-    bool owns_;
+    std::shared_ptr<unsigned char[]> buffer_;
 };

@@ -20,4 +20,6 @@ const char* vs_file_single::asciiDescriptor() const { return m->name.c_str(); }
 
 const img_fmt& vs_file_single::format() const { return m->image.fmt(); }
 
-void vs_file_single::getFrame(img_wrap& image) { image = m->image; }
+// The stored image is never written after loading, so the target can read its
+// buffer instead of a copy; a later write to the target copies first.
+void vs_file_single::getFrame(img_wrap& image) { image.shareBits(m->image); }

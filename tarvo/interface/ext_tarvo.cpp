@@ -121,7 +121,9 @@ int32_t ext_tarvo_getFrame(int32_t handle, ext_tarvo_frame* frame)
             throw std::runtime_error("ext_tarvo_getFrame - the frame needs " + std::to_string(bytes) +
                                      " bytes, more than the " + std::to_string(entry.reportedBytes) +
                                      " bytes of the format last reported; ask ext_tarvo_getFmt again");
-        std::memcpy(out.bits, entry.image.bits(), static_cast<std::size_t>(bytes));
+        // Read access only: the image may share its buffer with the source.
+        const unsigned char* bits = entry.image.rawBits() ? entry.image.rawBits() : entry.image.bits();
+        std::memcpy(out.bits, bits, static_cast<std::size_t>(bytes));
         out.msDayUtc = entry.source->timestamp();
         return 0;
     });
