@@ -166,6 +166,7 @@ TEST(avi_layer, lyingEntryGivesNoPicture)
     ASSERT_NE(avi.frame, nullptr);
     EXPECT_EQ(avi.pixels(0), f.frames[0]);
     EXPECT_EQ(avi.pixels(1), "");
+    EXPECT_STREQ(AVIGetLastErrorText(), "the index points at offset 280, where no chunk of stream 0 with 60 bytes is");
     EXPECT_EQ(avi.pixels(2), f.frames[2]);
 }
 
@@ -441,22 +442,24 @@ struct open_failure {
     const char* name;
     std::string bytes;
     HRESULT result;
+    const char* reason;  // the layer's last-error text
 };
 
 TEST(avi_layer, openingReportsWhyItFails)
 {
     scratch_dir dir;
     const open_failure cases[] = {
-        {"empty", "", AVIERR_BADFORMAT},
-        {"text", "just some text, no RIFF here\n", AVIERR_BADFORMAT},
-        {"wave", std::string("RIFF\x04\0\0\0WAVE", 12), REGDB_E_CLASSNOTREG},
-        {"no header list", std::string("RIFF\x04\0\0\0AVI ", 12), AVIERR_BADFORMAT},
+        {"empty", "", AVIERR_BADFORMAT, "file too short for a RIFF header"},
+        {"text", "just some text, no RIFF here\n", AVIERR_BADFORMAT, "not a RIFF file"},
+        {"wave", std::string("RIFF\x04\0\0\0WAVE", 12), REGDB_E_CLASSNOTREG, "RIFF form WAVE has no handler"},
+        {"no header list", std::string("RIFF\x04\0\0\0AVI ", 12), AVIERR_BADFORMAT, "no header list (hdrl)"},
     };
     for (const auto& c : cases) {
         writeFile(dir / "f.avi", c.bytes);
         PAVIFILE file = reinterpret_cast<PAVIFILE>(1);
         EXPECT_EQ(AVIFileOpenA(&file, (dir / "f.avi").c_str(), OF_READ, nullptr), c.result) << c.name;
         EXPECT_EQ(file, nullptr) << c.name;
+        EXPECT_STREQ(AVIGetLastErrorText(), c.reason) << c.name;
     }
     PAVIFILE file = nullptr;
     EXPECT_EQ(AVIFileOpenA(&file, (dir / "missing.avi").c_str(), OF_READ, nullptr), AVIERR_FILEOPEN);
@@ -481,6 +484,7 @@ TEST(avi_layer, openingReportsWhyItFails)
 struct decoder_refusal {
     const char* name;
     avi_fixture fixture;
+    const char* reason;  // the layer's last-error text
 };
 
 // Streams whose pictures cannot be had in their format block's layout get no decoder.
@@ -492,16 +496,26 @@ TEST(avi_layer, decoderRefusesWhatItCannotDeliver)
         return f;
     };
     const decoder_refusal cases[] = {
-        {"unknown codec", with([](avi_fixture& f) { f.compression = mmioFOURCC('A', 'B', 'C', 'D'); })},
-        {"4-bit pixels", with([](avi_fixture& f) { f.bitCount = 4; })},
-        {"12-bit I420", with([](avi_fixture& f) { f.compression = mmioFOURCC('I', '4', '2', '0'); f.bitCount = 12; })},
-        {"width 0", with([](avi_fixture& f) { f.width = 0; })},
-        {"negative width", with([](avi_fixture& f) { f.width = -5; })},
-        {"height 0", with([](avi_fixture& f) { f.height = 0; })},
-        {"larger than the file", with([](avi_fixture& f) { f.width = 30000; f.height = 30000; })},
-        {"undecodable MJPEG", with([](avi_fixture& f) { f.compression = mmioFOURCC('M', 'J', 'P', 'G'); })},
-        {"short format block", with([](avi_fixture& f) { f.biSize = 12; })},
-        {"audio stream", with([](avi_fixture& f) { f.streamType = "auds"; })},
+        {"unknown codec", with([](avi_fixture& f) { f.compression = mmioFOURCC('A', 'B', 'C', 'D'); }),
+         "no decoder for compression 'ABCD'"},
+        {"4-bit pixels", with([](avi_fixture& f) { f.bitCount = 4; }),
+         "uncompressed pictures of 4 bits"},
+        {"12-bit I420", with([](avi_fixture& f) { f.compression = mmioFOURCC('I', '4', '2', '0'); f.bitCount = 12; }),
+         "no decoded layout of 12 bits per pixel"},
+        {"width 0", with([](avi_fixture& f) { f.width = 0; }),
+         "picture of 0 x 3 pixels (header size 40)"},
+        {"negative width", with([](avi_fixture& f) { f.width = -5; }),
+         "picture of -5 x 3 pixels (header size 40)"},
+        {"height 0", with([](avi_fixture& f) { f.height = 0; }),
+         "picture of 5 x 0 pixels (header size 40)"},
+        {"larger than the file", with([](avi_fixture& f) { f.width = 30000; f.height = 30000; }),
+         "picture of 30000 x 30000 pixels is too large"},
+        {"undecodable MJPEG", with([](avi_fixture& f) { f.compression = mmioFOURCC('M', 'J', 'P', 'G'); }),
+         "picture of sample 0: the decoder fails on chunk 0: Invalid data found when processing input"},
+        {"short format block", with([](avi_fixture& f) { f.biSize = 12; }),
+         "picture of 5 x 3 pixels (header size 12)"},
+        {"audio stream", with([](avi_fixture& f) { f.streamType = "auds"; }),
+         "stream 0 is no video stream"},
     };
     scratch_dir dir;
     for (const auto& c : cases) {
@@ -511,6 +525,7 @@ TEST(avi_layer, decoderRefusesWhatItCannotDeliver)
         PAVISTREAM stream = nullptr;
         ASSERT_EQ(AVIFileGetStream(file, &stream, 0, 0), AVIERR_OK) << c.name;
         EXPECT_EQ(AVIStreamGetFrameOpen(stream, nullptr), nullptr) << c.name;
+        EXPECT_STREQ(AVIGetLastErrorText(), c.reason) << c.name;
         AVIStreamRelease(stream);
         AVIFileRelease(file);
     }
@@ -532,6 +547,7 @@ TEST(avi_layer, wantedFormatMustBeTheStreamsOwn)
     AVIStreamGetFrameClose(same);
     wanted.biBitCount = 32;
     EXPECT_EQ(AVIStreamGetFrameOpen(avi.stream, &wanted), nullptr);
+    EXPECT_STREQ(AVIGetLastErrorText(), "only the stream's own layout: 5 x 3 pixels, 24 bits, uncompressed");
 }
 
 TEST(avi_layer, nullHandlesAreRefused)

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 
 struct IAVIFile {
     ULONG references = 1;
@@ -36,17 +37,36 @@ namespace {
 
 int initialised = 0;
 
+// Why the calling thread's last failing call failed.
+thread_local std::string lastErrorText;
+
+// The result code of a failure in flight (inside a catch), its reason kept.
+HRESULT failureCode()
+{
+    try {
+        throw;
+    } catch (const avi_error& e) {
+        lastErrorText = e.what();
+        return e.code;
+    } catch (const std::bad_alloc&) {
+        lastErrorText = "out of memory";
+        return AVIERR_MEMORY;
+    } catch (const std::exception& e) {
+        lastErrorText = e.what();
+        return AVIERR_INTERNAL;
+    } catch (...) {
+        lastErrorText = "unknown failure";
+        return AVIERR_INTERNAL;
+    }
+}
+
 template <class Body>
 HRESULT guarded(Body body)
 {
     try {
         return body();
-    } catch (const avi_error& e) {
-        return e.code;
-    } catch (const std::bad_alloc&) {
-        return AVIERR_MEMORY;
     } catch (...) {
-        return AVIERR_INTERNAL;
+        return failureCode();
     }
 }
 
@@ -259,13 +279,18 @@ PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER lpbiWanted)
             if ((lpbiWanted->biWidth != 0 && lpbiWanted->biWidth != own.biWidth) ||
                 (lpbiWanted->biHeight != 0 && lpbiWanted->biHeight != own.biHeight) ||
                 (lpbiWanted->biBitCount != 0 && lpbiWanted->biBitCount != own.biBitCount) ||
-                (lpbiWanted->biCompression != BI_RGB && lpbiWanted->biCompression != BI_BITFIELDS))
+                (lpbiWanted->biCompression != BI_RGB && lpbiWanted->biCompression != BI_BITFIELDS)) {
+                lastErrorText = "only the stream's own layout: " + std::to_string(own.biWidth) + " x " +
+                                std::to_string(own.biHeight) + " pixels, " + std::to_string(own.biBitCount) +
+                                " bits, uncompressed";
                 return nullptr;
+            }
         }
         ++pavi->references;
         frame->stream = pavi;
         return frame.release();
     } catch (...) {
+        failureCode();
         return nullptr;
     }
 }
@@ -278,9 +303,12 @@ LPVOID AVIStreamGetFrame(PGETFRAME pg, LONG lPos)
         const std::int64_t sample = std::int64_t(lPos) - AVIStreamStart(pg->stream);
         return const_cast<unsigned char*>(pg->decoder->frame(sample));
     } catch (...) {
+        failureCode();
         return nullptr;
     }
 }
+
+LPCSTR AVIGetLastErrorText(void) { return lastErrorText.c_str(); }
 
 HRESULT AVIStreamGetFrameClose(PGETFRAME pg)
 {

@@ -169,4 +169,10 @@ PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER lpbiWanted);
 LPVOID AVIStreamGetFrame(PGETFRAME pg, LONG lPos);
 HRESULT AVIStreamGetFrameClose(PGETFRAME pg);
 
+// Not in the system's interface, which keeps its reasons to itself: why the
+// calling thread's last call that found a file or stream it could not read or
+// decode answered an error code or null, for tests and tools. Valid until
+// such a failure comes again on the thread.
+LPCSTR AVIGetLastErrorText(void);
+
 } // extern "C"
