@@ -4,7 +4,9 @@
 // the files at start: raw bgr24 at 640 x 480 and 1920 x 1080, MJPEG, and
 // MPEG-4 part 2 with a key frame every 12. Before timing, every file is read
 // in order and at the random positions and the two must agree frame for
-// frame. A table of frames per second and ratios closes the run.
+// frame. With OpenCV found at configure time, its cv::VideoCapture reads the
+// same files in the same orders. A table of frames per second and ratios
+// closes the run.
 #include "tarvo.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +25,10 @@
 #include <string_view>
 #include <unistd.h>
 #include <vector>
+
+#ifdef TARVO_BENCH_OPENCV
+#include <opencv2/videoio.hpp>
+#endif
 
 namespace {
 
@@ -165,6 +171,37 @@ void throughTheLibrary(benchmark::State& state, const clip* c, const std::vector
         state.SetItemsProcessed(state.iterations());
 }
 
+#ifdef TARVO_BENCH_OPENCV
+// OpenCV's capture on the same file and order; it seeks only where the order jumps.
+void throughOpenCV(benchmark::State& state, const clip* c, const std::vector<int>* order)
+{
+    cv::VideoCapture capture(c->path, cv::CAP_FFMPEG);
+    if (!capture.isOpened()) {
+        state.SkipWithError("OpenCV can't open the file");
+        return;
+    }
+    cv::Mat picture;
+    std::size_t i = 0;
+    int next = 0;  // the frame the capture delivers without a seek
+    bool failed = false;
+    for (auto _ : state) {
+        const int position = (*order)[i++ % order->size()];
+        if (position != next)
+            capture.set(cv::CAP_PROP_POS_FRAMES, position);
+        if (!capture.read(picture)) {
+            state.SkipWithError("OpenCV frame failed");
+            failed = true;
+            break;
+        }
+        next = position + 1;
+        benchmark::DoNotOptimize(picture.data);
+        benchmark::ClobberMemory();
+    }
+    if (!failed)
+        state.SetItemsProcessed(state.iterations());
+}
+#endif
+
 // The limit: the chunk's bytes from the file into one buffer, then copied
 // into the caller's.
 void plainRead(benchmark::State& state, const clip* c, const std::vector<int>* order)
@@ -213,18 +250,27 @@ const char* orderName(bool random) { return random ? "random" : "in_order"; }
 
 void printTable(const std::vector<clip>& clips, const std::map<std::string, double>& fps)
 {
-    std::printf("\nframes per second, median of %d runs (ratio = tarvo / plain read + copy)\n", repetitions);
-    std::printf("%-22s %-9s %12s %12s %8s\n", "file", "order", "plain", "tarvo", "ratio");
+    std::printf("\nframes per second, median of %d runs (ratio = tarvo / plain read + copy; "
+                "vs opencv = tarvo / OpenCV's cv::VideoCapture)\n",
+                repetitions);
+    std::printf("%-22s %-9s %12s %12s %8s %12s %9s\n", "file", "order", "plain", "tarvo", "ratio", "opencv", "vs opencv");
     for (const clip& c : clips)
         for (bool random : {false, true}) {
             const std::string base = std::string(c.label) + "/" + orderName(random);
-            const auto plain = fps.find(base + "/plain_read"), ours = fps.find(base + "/tarvo");
+            const auto plain = fps.find(base + "/plain_read"), ours = fps.find(base + "/tarvo"),
+                       theirs = fps.find(base + "/opencv");
             if (plain == fps.end() || ours == fps.end())
                 continue;
-            std::printf("%-22s %-9s %12.1f %12.1f %8.3f\n", c.label, orderName(random), plain->second, ours->second,
+            std::printf("%-22s %-9s %12.1f %12.1f %8.3f", c.label, orderName(random), plain->second, ours->second,
                         ours->second / plain->second);
+            if (theirs != fps.end())
+                std::printf(" %12.1f %9.3f\n", theirs->second, ours->second / theirs->second);
+            else
+                std::printf(" %12s %9s\n", "-", "-");
         }
-    std::printf("OpenCV's cv::VideoCapture is not installed: the comparison with it is absent.\n");
+#ifndef TARVO_BENCH_OPENCV
+    std::printf("OpenCV was not found at configure time: the comparison with it is absent.\n");
+#endif
 }
 
 } // namespace
@@ -290,6 +336,11 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark((base + "/tarvo").c_str(), throughTheLibrary, &c, order)
                 ->Repetitions(repetitions)
                 ->DisplayAggregatesOnly(true);
+#ifdef TARVO_BENCH_OPENCV
+            benchmark::RegisterBenchmark((base + "/opencv").c_str(), throughOpenCV, &c, order)
+                ->Repetitions(repetitions)
+                ->DisplayAggregatesOnly(true);
+#endif
         }
     tableReporter reporter;
     reporter.SetErrorStream(&std::cout);  // stderr is closed off; the run's context goes with the results

@@ -1,6 +1,8 @@
 // Reading image sequences frame by frame through the exported interface: a
 // text list of 300 640 x 480 PGM files and a raster-sequence file of 300 such
-// 8-bit images, each beside a plain read + copy of the same pixel bytes.
+// 8-bit images, each beside a plain read + copy of the same pixel bytes and,
+// with OpenCV found at configure time, OpenCV reading the same pictures: imread
+// of each listed file, imdecode of each raster record of the sequence file.
 #include "tarvo.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +14,10 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#ifdef TARVO_BENCH_OPENCV
+#include <opencv2/imgcodecs.hpp>
+#endif
 
 namespace {
 
@@ -106,6 +112,41 @@ void plainRead(benchmark::State& state, bool onePicturePerFile)
         close(srs);
     state.SetItemsProcessed(state.iterations());
 }
+
+#ifdef TARVO_BENCH_OPENCV
+// OpenCV on the same pictures: each listed file by name, or each record of the
+// sequence file read into memory and decoded there.
+void throughOpenCV(benchmark::State& state, bool onePicturePerFile)
+{
+    std::vector<unsigned char> record(width * height + 32);
+    const int srs = onePicturePerFile ? -1 : open(files().srs.c_str(), O_RDONLY);
+    int i = 0;
+    for (auto _ : state) {
+        const int n = i++ % frames;
+        cv::Mat picture;
+        if (onePicturePerFile) {
+            picture = cv::imread(files().pictures[n], cv::IMREAD_UNCHANGED);
+        } else {
+            const ssize_t got = pread(srs, record.data(), record.size(), off_t(n) * off_t(record.size()));
+            if (got == static_cast<ssize_t>(record.size()))
+                picture = cv::imdecode(cv::Mat(1, static_cast<int>(record.size()), CV_8U, record.data()),
+                                       cv::IMREAD_UNCHANGED);
+        }
+        if (picture.empty()) {
+            state.SkipWithError("OpenCV read nothing");
+            break;
+        }
+        benchmark::DoNotOptimize(picture.data);
+    }
+    if (srs >= 0)
+        close(srs);
+    state.SetItemsProcessed(state.iterations());
+}
+void BM_list_opencv(benchmark::State& state) { throughOpenCV(state, true); }
+void BM_srs_opencv(benchmark::State& state) { throughOpenCV(state, false); }
+BENCHMARK(BM_list_opencv);
+BENCHMARK(BM_srs_opencv);
+#endif
 
 void BM_list_plain_read(benchmark::State& state) { plainRead(state, true); }
 void BM_list_tarvo(benchmark::State& state) { throughTheLibrary(state, files().list); }

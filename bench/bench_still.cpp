@@ -5,7 +5,9 @@
 //
 // The files are written once, by the library's own writers, into a fresh
 // directory under $TMPDIR (or /tmp); they stay in the page cache, so the
-// numbers are those of decoding, not of the disk.
+// numbers are those of decoding, not of the disk. A table of the medians of
+// three rounds closes the run: the library's full cycle beside imread and
+// the read + copy limit.
 #include "tarvo.h"
 #include "tarvo/imageio/img_io_bmp.h"
 #include "tarvo/imageio/img_io_load.h"
@@ -18,8 +20,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -176,13 +181,80 @@ void BM_opencv_imread(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(width) * height * 3);
 }
-BENCHMARK(BM_opencv_imread)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 #endif
+
+constexpr int rounds = 3;
+
+// The console output, keeping the median time of each benchmark's rounds
+// (in milliseconds) for the table.
+class tableReporter : public benchmark::ConsoleReporter {
+public:
+    tableReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                ms[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+    }
+    std::map<std::string, double> ms;
+};
+
+void printTable(const std::map<std::string, double>& ms)
+{
+    std::printf("\nfull cycle (create, getFmt, getFrame, destroy) in ms, median of %d rounds, %d x %d\n", rounds,
+                width, height);
+    std::printf("%-8s %10s %10s %10s %12s %12s\n", "file", "tarvo", "imread", "limit", "tarvo/imread",
+                "tarvo/limit");
+    for (int format = 0; format < 3; ++format) {
+        const std::string arg = "/" + std::to_string(format);
+        const auto ours = ms.find("BM_tarvo_load" + arg), limit = ms.find("BM_read_memcpy" + arg),
+                   theirs = ms.find("BM_opencv_imread" + arg);
+        if (ours == ms.end() || limit == ms.end())
+            continue;
+        std::printf("%-8s %10.2f", labelOf(format), ours->second);
+        if (theirs != ms.end())
+            std::printf(" %10.2f", theirs->second);
+        else
+            std::printf(" %10s", "-");
+        std::printf(" %10.2f", limit->second);
+        if (theirs != ms.end())
+            std::printf(" %12.2f", ours->second / theirs->second);
+        else
+            std::printf(" %12s", "-");
+        std::printf(" %12.2f\n", ours->second / limit->second);
+    }
+#ifndef TARVO_BENCH_OPENCV
+    std::printf("OpenCV was not found at configure time: the comparison with imread is absent.\n");
+#endif
+}
 
 } // namespace
 
-BENCHMARK(BM_read_memcpy)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_reader_only)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_read_memcpy_fresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_tarvo_load)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+#define TARVO_STILL_BENCH(name) \
+    BENCHMARK(name)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(rounds)->DisplayAggregatesOnly(true)
+
+TARVO_STILL_BENCH(BM_read_memcpy);
+TARVO_STILL_BENCH(BM_reader_only);
+TARVO_STILL_BENCH(BM_read_memcpy_fresh);
+TARVO_STILL_BENCH(BM_tarvo_load);
+#ifdef TARVO_BENCH_OPENCV
+TARVO_STILL_BENCH(BM_opencv_imread);
+#endif
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    files();
+    std::fflush(stdout);
+    std::freopen("/dev/null", "w", stderr);  // the creation export writes a line per opening
+    tableReporter reporter;
+    reporter.SetErrorStream(&std::cout);  // stderr is closed off; the run's context goes with the results
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    printTable(reporter.ms);
+    return 0;
+}
