@@ -37,7 +37,7 @@
 #include "av_owning.h"
 #include "av_picture_converter.h"
 #include "av_quiet_log.h"
-#include "byte_order.h"
+#include "bitmap_info_header.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,7 +68,7 @@ public:
         : avi_frame_decoder(std::move(container), stream), converter_(width(), rows(), bitCount())
     {
         const std::vector<unsigned char>& f = this->stream().format;
-        const DWORD compression = static_cast<DWORD>(readLE32(&f[16]));
+        const DWORD compression = static_cast<DWORD>(bitmap_info_header::read(f.data()).compression());
         AVCodecID id = av_codec_for_tag(compression);
         if (id == AV_CODEC_ID_NONE)
             id = av_codec_for_tag(this->stream().fccHandler);

@@ -2,7 +2,7 @@
 // leave the rows unpadded; a chunk of exactly that size is padded here.
 #include "avi_decoder.h"
 
-#include "byte_order.h"
+#include "bitmap_info_header.h"
 
 #include <cstring>
 
@@ -19,7 +19,7 @@ public:
             static_cast<std::uint64_t>(this->container().file().size()))
             throw avi_error(AVIERR_BADFORMAT, "a picture of " + std::to_string(imageBytes()) +
                                                   " bytes is larger than the file");
-        allocate(static_cast<DWORD>(readLE32(&this->stream().format[16])));  // BI_RGB or BI_BITFIELDS, as stored
+        allocate(static_cast<DWORD>(bitmap_info_header::read(this->stream().format.data()).compression()));  // BI_RGB or BI_BITFIELDS, as stored
     }
 
 private:

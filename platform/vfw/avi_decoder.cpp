@@ -1,6 +1,7 @@
 #include "avi_decoder.h"
 
-#include "byte_order.h"
+#include "bitmap_info_header.h"
+#include "row_padding.h"
 
 #include <limits>
 
@@ -21,8 +22,9 @@ std::unique_ptr<avi_frame_decoder> avi_frame_decoder::open(std::shared_ptr<avi_c
         throw avi_error(AVIERR_BADFORMAT, "stream " + std::to_string(stream) + " is no video stream");
     if (s.format.size() < 40)
         throw avi_error(AVIERR_BADFORMAT, "video format block of " + std::to_string(s.format.size()) + " bytes");
-    const DWORD compression = static_cast<DWORD>(readLE32(&s.format[16]));
-    const int bitCount = readLE16(&s.format[14]);
+    const bitmap_info_header header = bitmap_info_header::read(s.format.data());
+    const DWORD compression = static_cast<DWORD>(header.compression());
+    const int bitCount = header.bitCount();
     if (passesThrough(compression, bitCount))
         return avi_open_raw_decoder(std::move(container), stream);
     if (compression == BI_RGB || compression == BI_BITFIELDS)
@@ -34,16 +36,17 @@ avi_frame_decoder::avi_frame_decoder(std::shared_ptr<avi_container> container, i
     : container_(std::move(container)), stream_(stream)
 {
     const std::vector<unsigned char>& f = this->stream().format;
-    const std::int32_t biSize = readLE32(&f[0]);
-    width_ = readLE32(&f[4]);
-    height_ = readLE32(&f[8]);
-    bitCount_ = readLE16(&f[14]);
+    const bitmap_info_header header = bitmap_info_header::read(f.data());
+    const std::int32_t biSize = header.size();
+    width_ = header.width();
+    height_ = header.height();
+    bitCount_ = header.bitCount();
     if (biSize < 40 || width_ <= 0 || height_ == 0 || height_ == std::numeric_limits<std::int32_t>::min())
         throw avi_error(AVIERR_BADFORMAT, "picture of " + std::to_string(width_) + " x " + std::to_string(height_) +
                                               " pixels (header size " + std::to_string(biSize) + ")");
     if (bitCount_ != 8 && bitCount_ != 16 && bitCount_ != 24 && bitCount_ != 32)
         throw avi_error(AVIERR_BADFORMAT, "no decoded layout of " + std::to_string(bitCount_) + " bits per pixel");
-    const std::uint64_t line = (static_cast<std::uint64_t>(width_) * bitCount_ + 31) / 32 * 4;
+    const std::uint64_t line = static_cast<std::uint64_t>(bitmapRowBytes(width_, bitCount_));
     if (line * static_cast<std::uint64_t>(rows()) > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
         throw avi_error(AVIERR_BADFORMAT, "picture of " + std::to_string(width_) + " x " + std::to_string(height_) +
                                               " pixels is too large");
@@ -67,8 +70,10 @@ void avi_frame_decoder::allocate(DWORD compression)
     dib_.assign(headerBytes_ + imageBytes(), 0);
     const std::vector<unsigned char>& f = stream().format;
     std::copy(f.begin(), f.end(), dib_.begin());
-    writeLE32(&dib_[16], static_cast<std::int32_t>(compression));                // biCompression
-    writeLE32(&dib_[20], static_cast<std::int32_t>(imageBytes()));               // biSizeImage
+    bitmap_info_header header = bitmap_info_header::read(f.data());
+    header.setCompression(static_cast<std::int32_t>(compression));
+    header.setImageBytes(static_cast<std::int32_t>(imageBytes()));
+    std::copy(header.raw, header.raw + bitmap_info_header::bytes, dib_.begin());
 }
 
 const unsigned char* avi_frame_decoder::frame(std::int64_t sample)

@@ -7,7 +7,7 @@
 #ifndef _WIN32
 #include "avi_container.h"
 #include "avi_decoder.h"
-#include "byte_order.h"
+#include "bitmap_info_header.h"
 
 #include <algorithm>
 #include <cstring>
@@ -272,10 +272,11 @@ PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER lpbiWanted)
         if (lpbiWanted) {
             // Only the stream's own layout can be had.
             const std::vector<unsigned char>& f = pavi->stream().format;
+            const bitmap_info_header stored = bitmap_info_header::read(f.data());
             BITMAPINFOHEADER own;
-            own.biWidth = readLE32(&f[4]);
-            own.biHeight = readLE32(&f[8]);
-            own.biBitCount = static_cast<WORD>(readLE16(&f[14]));
+            own.biWidth = stored.width();
+            own.biHeight = stored.height();
+            own.biBitCount = static_cast<WORD>(stored.bitCount());
             if ((lpbiWanted->biWidth != 0 && lpbiWanted->biWidth != own.biWidth) ||
                 (lpbiWanted->biHeight != 0 && lpbiWanted->biHeight != own.biHeight) ||
                 (lpbiWanted->biBitCount != 0 && lpbiWanted->biBitCount != own.biBitCount) ||

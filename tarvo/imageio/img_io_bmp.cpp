@@ -2,6 +2,7 @@
 
 #include "tarvo/image/img_util.h"
 #include "byte_order.h"
+#include "row_padding.h"
 #include "tarvo/imageio/img_io_load_imp.h"
 #include "tarvo/image/img_rows.h"
 #include "tarvo/imageio/img_io_rows.h"
@@ -59,9 +60,6 @@ void refuseUnreadablePixels(const util_bmp_BI& info)
                                  " are not supported (only red 0x00FF0000, green 0x0000FF00, blue 0x000000FF)");
 }
 
-// Rows are padded to a multiple of four bytes.
-std::int64_t paddedLine(std::int64_t bytes) { return (bytes + 3) / 4 * 4; }
-
 } // namespace
 
 void img_io_load_bmp::operator()(const char* name, img_wrap& target)
@@ -96,7 +94,7 @@ void img_io_load_bmp::operator()(const char* name, img_wrap& target)
     const std::int32_t szPixel = filePixel == 4 ? 3 : filePixel;
     img_check_size(place, width, height, szPixel);
     const std::int64_t rowBytes = std::int64_t(width) * filePixel;
-    const std::int64_t fileLine = paddedLine(rowBytes);
+    const std::int64_t fileLine = paddedRowBytes(rowBytes);
 
     // From bfOffBits, not from the palette's end: information blocks whose
     // size is not a multiple of four leave bytes before the pixels.
@@ -163,7 +161,7 @@ void img_io_save_bmp::operator()(const img_wrap& image)
     // Rows go out in buffer order, which is the file's bottom-row-first order.
     // Padding is written as zeros: a row can be shorter than its padding.
     const std::int64_t line = f.szLine();
-    const std::int64_t pad = paddedLine(line) - line;
+    const std::int64_t pad = paddedRowBytes(line) - line;
     const unsigned char zeros[3] = {0, 0, 0};
     const unsigned char* bits = copy.rawBits();
     for (std::int32_t row = 0; row < f.height(); ++row) {

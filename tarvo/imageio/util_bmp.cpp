@@ -1,6 +1,7 @@
 #include "tarvo/imageio/util_bmp.h"
 
 #include "byte_order.h"
+#include "row_padding.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -35,15 +36,7 @@ std::int32_t util_bmp_BFH::set(std::int32_t infoSize, std::int32_t pixelDataSize
 
 std::int64_t util_bmp_BIH::paddedImageBytes(std::int32_t bitCount, std::int32_t width, std::int32_t height)
 {
-    const std::int64_t line = (std::int64_t(width) * bitCount + 31) / 32 * 4;
-    return line * height;
-}
-
-util_bmp_BIH::util_bmp_BIH()
-{
-    std::memset(raw, 0, sizeof raw);
-    writeLE32(raw + 0, bytes);  // biSize
-    writeLE16(raw + 12, 1);     // biPlanes
+    return bitmapRowBytes(width, bitCount) * height;
 }
 
 void util_bmp_BIH::check() const
@@ -53,24 +46,17 @@ void util_bmp_BIH::check() const
         throw std::runtime_error("util_bmp_BIH::check - unsupported format");
 }
 
-std::int32_t util_bmp_BIH::size() const { return readLE32(raw + 0); }
-std::int32_t util_bmp_BIH::width() const { return readLE32(raw + 4); }
-std::int32_t util_bmp_BIH::height() const { return readLE32(raw + 8); }
-std::int32_t util_bmp_BIH::planes() const { return readLE16(raw + 12); }
-std::int32_t util_bmp_BIH::bitCount() const { return readLE16(raw + 14); }
-std::int32_t util_bmp_BIH::compression() const { return readLE32(raw + 16); }
-
 void util_bmp_BIH::set(std::int32_t bitCount, std::int32_t width, std::int32_t height, std::int32_t paletteEntries)
 {
-    writeLE32(raw + 4, width);
-    writeLE32(raw + 8, height);
-    writeLE16(raw + 14, bitCount);
-    writeLE32(raw + 16, bitCount == 16 ? 3 : 0);  // compression: bit fields for 16 bits
+    setWidth(width);
+    setHeight(height);
+    setBitCount(bitCount);
+    setCompression(bitCount == 16 ? 3 : 0);  // bit fields for 16 bits
     // Image size with the rows padded to four bytes, as they are stored:
     // readers compare it with the file's length and refuse files where it is short.
-    writeLE32(raw + 20, static_cast<std::int32_t>(paddedImageBytes(bitCount, width, height)));
-    writeLE32(raw + 32, paletteEntries);  // biClrUsed
-    writeLE32(raw + 36, 0);               // biClrImportant
+    setImageBytes(static_cast<std::int32_t>(paddedImageBytes(bitCount, width, height)));
+    setColoursUsed(paletteEntries);
+    setColoursImportant(0);
 }
 
 util_bmp_BI::util_bmp_BI(std::int32_t paletteEntries) : paletteSize(paletteEntries)

@@ -8,6 +8,8 @@
 //   palette (4 per entry) blue, green, red, reserved
 #pragma once
 
+#include "bitmap_info_header.h"
+
 #include <cstdint>
 
 class util_bmp_BFH {
@@ -25,24 +27,15 @@ public:
     unsigned char raw[bytes];
 };
 
-class util_bmp_BIH {
+// The information header: the platform's record, with the checks and the
+// filling this library applies to bitmap files.
+class util_bmp_BIH : public bitmap_info_header {
 public:
-    static constexpr int bytes = 40;
-
-    util_bmp_BIH();
     // Throws unless size 40, one plane and 8, 16, 24 or 32 bits.
     void check() const;
-    std::int32_t size() const;
-    std::int32_t width() const;
-    std::int32_t height() const;
-    std::int32_t planes() const;
-    std::int32_t bitCount() const;
-    std::int32_t compression() const;
     void set(std::int32_t bitCount, std::int32_t width, std::int32_t height, std::int32_t paletteEntries);
     // Bytes of pixel data with every row padded to a multiple of four bytes.
     static std::int64_t paddedImageBytes(std::int32_t bitCount, std::int32_t width, std::int32_t height);
-
-    unsigned char raw[bytes];
 };
 
 class util_bmp_BI {

@@ -1,6 +1,6 @@
 #include "tarvo/video/vs_file_avi.h"
 
-#include "byte_order.h"
+#include "row_padding.h"
 #include "tarvo/video/util_avi_read.h"
 #include "tarvo/image/img_rows.h"
 
@@ -65,7 +65,7 @@ void vs_file_avi::getFrame(img_wrap& image)
                                  std::to_string(header.bitCount()) + " bits instead of the stream's format");
 
     const std::size_t line = static_cast<std::size_t>(f.szLine());
-    const std::size_t stride = (line + 3) / 4 * 4;
+    const std::size_t stride = static_cast<std::size_t>(paddedRowBytes(static_cast<std::int64_t>(line)));
     const unsigned char* rows = bitmap + imp_->reader.formatSize();
     const bool topDown = header.height() < 0;
     unsigned char* bits = image.bits();
