@@ -78,4 +78,39 @@ void copyRedFirst4(unsigned char* to, const unsigned char* from, std::size_t pix
     }
 }
 
+void copyRedFirstDropFourth(unsigned char* to, const unsigned char* from, std::size_t pixels)
+{
+    for (std::size_t i = 0; i < pixels; ++i, to += 3, from += 4) {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+    }
+}
+
+void copySwapped2(unsigned char* to, const unsigned char* from, std::size_t pixels)
+{
+    for (std::size_t i = 0; i < pixels; ++i, to += 2, from += 2) {
+        const unsigned char low = from[0], high = from[1];
+        to[0] = high;
+        to[1] = low;
+    }
+}
+
+void lookup(unsigned char* to, const unsigned char* from, std::size_t pixels, const unsigned char table[256])
+{
+    for (std::size_t i = 0; i < pixels; ++i)
+        to[i] = table[from[i]];
+}
+
+void lookup3(unsigned char* to, const unsigned char* from, std::size_t pixels, const unsigned char byte0[256],
+             const unsigned char byte1[256], const unsigned char byte2[256])
+{
+    for (std::size_t i = 0; i < pixels; ++i, to += 3) {
+        const unsigned char k = from[i];
+        to[0] = byte0[k];
+        to[1] = byte1[k];
+        to[2] = byte2[k];
+    }
+}
+
 } // namespace img_rows

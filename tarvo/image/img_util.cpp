@@ -4,34 +4,32 @@
 
 #include <cstring>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 namespace img_util {
 
 namespace {
 
-// Exchanges bytes a and b in every pixel of size Size, row by row.
-template <int Size, int A, int B>
-void swapBytes(const img_fmt& f, unsigned char* bits)
+// Runs a row converter that may work in place over every row.
+template <class Convert>
+void eachRowInPlace(const img_fmt& f, unsigned char* bits, Convert convert)
 {
+    const std::size_t pixels = static_cast<std::size_t>(f.width());
     for (std::int32_t y = 0; y < f.height(); ++y) {
-        unsigned char* p = bits + static_cast<std::ptrdiff_t>(y) * f.szLine();
-        for (std::int32_t x = 0; x < f.width(); ++x, p += Size)
-            std::swap(p[A], p[B]);
+        unsigned char* line = bits + static_cast<std::ptrdiff_t>(y) * f.szLine();
+        convert(line, line, pixels);
     }
 }
 
-// Exchanges bytes 0 and 2 of every pixel, a row at a time through a copy of
-// the row, so the fast row copy does the work.
-template <void (*CopyRow)(unsigned char*, const unsigned char*, std::size_t)>
-void swapRedBlue(const img_fmt& f, unsigned char* bits)
+// The three-byte exchange reads past the pixel it writes, so each row goes
+// through a copy of itself.
+void swapRedBlue3(const img_fmt& f, unsigned char* bits)
 {
     std::vector<unsigned char> row(static_cast<std::size_t>(f.szLine()));
     for (std::int32_t y = 0; y < f.height(); ++y) {
         unsigned char* line = bits + static_cast<std::ptrdiff_t>(y) * f.szLine();
         std::memcpy(row.data(), line, row.size());
-        CopyRow(line, row.data(), static_cast<std::size_t>(f.width()));
+        img_rows::copyRedFirst3(line, row.data(), static_cast<std::size_t>(f.width()));
     }
 }
 
@@ -48,10 +46,10 @@ void flipEndian(img_wrap& image)
     }
 }
 
-void flipEndian2(img_wrap& image) { swapBytes<2, 0, 1>(image.fmt(), image.bits()); }
-void flipEndian3(img_wrap& image) { swapRedBlue<img_rows::copyRedFirst3>(image.fmt(), image.bits()); }
-void flipEndian3(const img_fmt& format, unsigned char* bits) { swapRedBlue<img_rows::copyRedFirst3>(format, bits); }
-void flipEndian4(img_wrap& image) { swapRedBlue<img_rows::copyRedFirst4>(image.fmt(), image.bits()); }
+void flipEndian2(img_wrap& image) { eachRowInPlace(image.fmt(), image.bits(), img_rows::copySwapped2); }
+void flipEndian3(img_wrap& image) { swapRedBlue3(image.fmt(), image.bits()); }
+void flipEndian3(const img_fmt& format, unsigned char* bits) { swapRedBlue3(format, bits); }
+void flipEndian4(img_wrap& image) { eachRowInPlace(image.fmt(), image.bits(), img_rows::copyRedFirst4); }
 
 void flipVertical(img_wrap& image)
 {
@@ -72,10 +70,9 @@ void depaletise(img_wrap& image, const unsigned char table[256])
 {
     if (image.fmt().szPixel() != 1)
         throw std::runtime_error("img_util::depaletise - unexpected image format");
+    // The whole buffer as one row: padding bytes are mapped as well.
     unsigned char* p = image.bits();
-    const std::int32_t n = image.fmt().szImage();
-    for (std::int32_t i = 0; i < n; ++i)
-        p[i] = table[p[i]];
+    img_rows::lookup(p, p, static_cast<std::size_t>(image.fmt().szImage()), table);
 }
 
 void depaletise(const unsigned char* indices, const unsigned char first[256], const unsigned char second[256],
@@ -85,16 +82,10 @@ void depaletise(const unsigned char* indices, const unsigned char first[256], co
     if (f.szPixel() != 3)
         throw std::runtime_error("img_util::depaletise - unexpected image format");
     unsigned char* bits = target.bits();
-    for (std::int32_t r = 0; r < f.height(); ++r) {
-        const unsigned char* x = indices + static_cast<std::ptrdiff_t>(r) * f.width();
-        unsigned char* p = bits + static_cast<std::ptrdiff_t>(r) * f.szLine();
-        for (std::int32_t c = 0; c < f.width(); ++c, p += 3) {
-            const unsigned char k = x[c];
-            p[0] = third[k];
-            p[1] = second[k];
-            p[2] = first[k];
-        }
-    }
+    for (std::int32_t r = 0; r < f.height(); ++r)
+        img_rows::lookup3(bits + static_cast<std::ptrdiff_t>(r) * f.szLine(),
+                          indices + static_cast<std::ptrdiff_t>(r) * f.width(), static_cast<std::size_t>(f.width()),
+                          third, second, first);
 }
 
 } // namespace img_util

@@ -1,6 +1,7 @@
 // In-place rearrangements applied to freshly read pixels: byte-order flips
 // (blue-first file data to red-first), the vertical flip (top-row-first files
-// to bottom-row-first buffers) and palette expansion.
+// to bottom-row-first buffers) and palette expansion. The byte-order flips
+// and the palette forms are loops over img_rows' row converters.
 #pragma once
 
 #include "tarvo/image/img_wrap.h"

@@ -10,6 +10,7 @@
 #include "tarvo/source/text_failure.h"
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -116,18 +117,18 @@ void img_io_load_bmp::operator()(const char* name, img_wrap& target)
         switch (filePixel) {
         case 1:
             if (entries != 0)
-                img_io_rows::lookup(dst, src, width, grey);
+                img_rows::lookup(dst, src, std::size_t(width), grey);
             else
-                img_io_rows::copy(dst, src, rowBytes);
+                std::memcpy(dst, src, std::size_t(rowBytes));
             break;
         case 2:
             if (hostIsBigEndian())
-                img_io_rows::copySwap01(dst, src, width);
+                img_rows::copySwapped2(dst, src, std::size_t(width));
             else
-                img_io_rows::copy(dst, src, rowBytes);
+                std::memcpy(dst, src, std::size_t(rowBytes));
             break;
         case 3: img_rows::copyRedFirst3(dst, src, std::size_t(width)); break;
-        default: img_io_rows::copyDrop4Swap(dst, src, width); break;
+        default: img_rows::copyRedFirstDropFourth(dst, src, std::size_t(width)); break;
         }
     });
 }

@@ -6,6 +6,7 @@
 #include "tarvo/imageio/img_io_load_imp.h"
 #include "tarvo/imageio/img_io_rows.h"
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -109,7 +110,7 @@ void img_io_load_pxm::operator()(const char* name, img_wrap& target)
     unsigned char* bits = target.bits();
     const std::int32_t bottom = header.height - 1;
     img_io_rows::read(file, header.height, line, line, [&](std::int32_t row, const unsigned char* src) {
-        img_io_rows::copy(bits + (bottom - row) * line, src, line);
+        std::memcpy(bits + (bottom - row) * line, src, std::size_t(line));
     });
 }
 

@@ -80,22 +80,17 @@ void img_io_ras_reader::read(img_wrap& target)
     img_io_rows::read(file, format_.height(), fileLine, fileLine, [&](std::int32_t row, const unsigned char* src) {
         unsigned char* dst = bits + (bottom - row) * line;
         if (mapLength != 0 && greyMap) {
-            img_io_rows::lookup(dst, src, width, green);
+            img_rows::lookup(dst, src, std::size_t(width), green);
         } else if (mapLength != 0) {
-            for (std::int32_t x = 0; x < width; ++x, dst += 3) {
-                const unsigned char k = src[x];
-                dst[0] = red[k];
-                dst[1] = green[k];
-                dst[2] = blue[k];
-            }
+            img_rows::lookup3(dst, src, std::size_t(width), red, green, blue);
         } else if (szPixel == 2 && hostIsBigEndian()) {
-            img_io_rows::copySwap01(dst, src, width);
+            img_rows::copySwapped2(dst, src, std::size_t(width));
         } else if (szPixel == 3 && !redFirst) {
             img_rows::copyRedFirst3(dst, src, std::size_t(width));
         } else if (szPixel == 4 && !redFirst) {
             img_rows::copyRedFirst4(dst, src, std::size_t(width));
         } else {
-            img_io_rows::copy(dst, src, fileLine);
+            std::memcpy(dst, src, std::size_t(fileLine));
         }
     });
 }

@@ -2,7 +2,7 @@
 //
 // A reader hands each file row to a small function that puts it into the
 // image: reversing the row order, dropping padding, exchanging channels or
-// expanding a palette in the same pass. Rows are read a chunk of some
+// expanding a palette in the same pass (the converters are img_rows'). Rows are read a chunk of some
 // hundred kilobytes at a time, so there are few reads, and each row is
 // converted while it is still in the cache.
 #pragma once
@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace img_io_rows {
@@ -37,40 +36,6 @@ void read(img_io_load_imp& file, std::int32_t rows, std::int64_t rowBytes, std::
             take(first + k, chunk.data() + k * fileLine);
         first += count;
     }
-}
-
-// Row converters: `width` pixels from `src` (file layout) to `dst` (image layout).
-
-inline void copy(unsigned char* dst, const unsigned char* src, std::int64_t bytes)
-{
-    std::memcpy(dst, src, static_cast<std::size_t>(bytes));
-}
-
-// Four-byte blue, green, red, unused pixels to three-byte red-first ones.
-inline void copyDrop4Swap(unsigned char* dst, const unsigned char* src, std::int32_t width)
-{
-    for (std::int32_t x = 0; x < width; ++x, dst += 3, src += 4) {
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
-    }
-}
-
-// Two-byte pixels with their bytes exchanged (little-endian file values on a
-// big-endian host).
-inline void copySwap01(unsigned char* dst, const unsigned char* src, std::int32_t width)
-{
-    for (std::int32_t x = 0; x < width; ++x, dst += 2, src += 2) {
-        dst[0] = src[1];
-        dst[1] = src[0];
-    }
-}
-
-// One index byte per pixel through a 256-entry table.
-inline void lookup(unsigned char* dst, const unsigned char* src, std::int32_t width, const unsigned char table[256])
-{
-    for (std::int32_t x = 0; x < width; ++x)
-        dst[x] = table[src[x]];
 }
 
 } // namespace img_io_rows
