@@ -58,7 +58,15 @@ av_picture_converter::av_picture_converter(std::int32_t width, std::int32_t rows
 
 av_picture_converter::~av_picture_converter() = default;
 
-void av_picture_converter::prepare(const AVFrame& p)
+void av_picture_converter::convert(const AVFrame& picture, unsigned char* top, std::ptrdiff_t step)
+{
+    if (prepare(picture, top, step))
+        return;
+    for (std::int32_t y = 0; y < rows_; ++y)
+        finishRow(y, top + static_cast<std::ptrdiff_t>(y) * step);
+}
+
+bool av_picture_converter::prepare(const AVFrame& p, unsigned char* top, std::ptrdiff_t step)
 {
     if (p.width != width_ || p.height != rows_)
         throw av_picture_error("the decoder gives " + std::to_string(p.width) + " x " +
@@ -71,7 +79,7 @@ void av_picture_converter::prepare(const AVFrame& p)
             throw av_picture_error("8-bit layout for " + formatName(format) + " pictures");
         rows0_ = p.data[0];
         rowStep_ = p.linesize[0];
-        return;
+        return false;
     }
 
     AVPixelFormat target = bitCount_ == 24 ? AV_PIX_FMT_BGR24 : bitCount_ == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGB555LE;
@@ -80,7 +88,7 @@ void av_picture_converter::prepare(const AVFrame& p)
         rowStep_ = p.linesize[0];
         if (format != target)
             finish_ = finish::rgb565To555;
-        return;
+        return false;
     }
     std::size_t convertedLine = line_;
     if (bitCount_ == 16 && isPackedRgb(format)) {
@@ -107,15 +115,33 @@ void av_picture_converter::prepare(const AVFrame& p)
     const int* matrix = matrixFor(p.colorspace);
     sws_setColorspaceDetails(scale_.get(), matrix, sourceFull, matrix, targetFull, brightness, contrast, saturation);
 
-    // The vector code of libswscale converts whole blocks of pixels and skips
-    // the last few of a row unless the row has room beyond them: rows get that room.
-    room_ = (convertedLine + 64 + 63) / 64 * 64;
-    scratch_.resize(room_ * static_cast<std::size_t>(rows_) + 64);
-    std::uint8_t* planes[4] = {scratch_.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(room_), 0, 0, 0};
+    // The vector code of libswscale converts whole blocks of pixels: it writes
+    // past a row's last pixel and skips the last few of a row unless the row
+    // has room for a whole block beyond them. Rows with that room (the
+    // padding included) are written in place, the others go through scratch
+    // rows with room to spare.
+    std::uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
+    int strides[4] = {0, 0, 0, 0};
+    const std::size_t block = 16;
+    const std::size_t wholeBlocks = (static_cast<std::size_t>(width_) + block - 1) / block * block;
+    const std::size_t room = static_cast<std::size_t>(step < 0 ? -step : step);
+    const bool inPlace = finish_ == finish::copy && room >= wholeBlocks * static_cast<std::size_t>(bitCount_ / 8) &&
+                         room <= static_cast<std::size_t>(INT32_MAX);
+    if (inPlace) {
+        planes[0] = top;
+        strides[0] = static_cast<int>(step);
+    } else {
+        room_ = (convertedLine + 64 + 63) / 64 * 64;
+        scratch_.resize(room_ * static_cast<std::size_t>(rows_) + 64);
+        planes[0] = scratch_.data();
+        strides[0] = static_cast<int>(room_);
+    }
     sws_scale(scale_.get(), p.data, p.linesize, 0, rows_, planes, strides);
+    if (inPlace)
+        return true;
     rows0_ = scratch_.data();
     rowStep_ = static_cast<std::ptrdiff_t>(room_);
+    return false;
 }
 
 void av_picture_converter::finishRow(std::int32_t y, unsigned char* out) const

@@ -37,20 +37,17 @@ public:
     av_picture_converter(const av_picture_converter&) = delete;
     av_picture_converter& operator=(const av_picture_converter&) = delete;
 
-    // Writes picture row y (0 = top) to rowAt(y) for every row. Throws
-    // av_picture_error when the picture's size differs or its pixel
+    // Writes picture row y (0 = top) to top + y * step for every row; each
+    // row owns |step| bytes (its padding included), at least a converted row.
+    // Throws av_picture_error when the picture's size differs or its pixel
     // format has no conversion into the layout.
-    template <class RowAt>
-    void convert(const AVFrame& picture, RowAt rowAt)
-    {
-        prepare(picture);
-        for (std::int32_t y = 0; y < rows_; ++y)
-            finishRow(y, rowAt(y));
-    }
+    void convert(const AVFrame& picture, unsigned char* top, std::ptrdiff_t step);
 
 private:
-    // Converts the whole picture into scratch rows (or points at its own rows).
-    void prepare(const AVFrame& picture);
+    // Converts into the rows when libswscale can write them in place, else
+    // into scratch rows (or points at the picture's own rows); true when the
+    // rows are written.
+    bool prepare(const AVFrame& picture, unsigned char* top, std::ptrdiff_t step);
     void finishRow(std::int32_t y, unsigned char* out) const;
 
     struct scaleFree {

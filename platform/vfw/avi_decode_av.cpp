@@ -366,7 +366,8 @@ private:
     void deliver(const AVFrame& picture)
     {
         try {
-            converter_.convert(picture, [this](std::int32_t y) { return row(y); });
+            const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(stride());
+            converter_.convert(picture, row(0), height() < 0 ? step : -step);
         } catch (const av_picture_error& e) {
             fail(AVIERR_BADFORMAT, e.what());
         }
