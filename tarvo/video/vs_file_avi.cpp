@@ -30,6 +30,10 @@ struct vs_file_avi::imp {
     util::AviRead reader;
     img_fmt format;
     std::string name;
+    // The bitmap whose header was found to match the format: the decoder
+    // writes its header once, so a bitmap handed out again is not re-read.
+    const unsigned char* checkedBitmap = nullptr;
+    bool topDown = false;  // its rows are stored top row first
 };
 
 vs_file_avi::vs_file_avi(const vs_file_args& args) : imp_(new imp(args.name)) {}
@@ -56,18 +60,22 @@ void vs_file_avi::getFrame(img_wrap& image)
 
     // The decoder promises the stream's own layout; a picture of another shape
     // would be read past its end, so it is refused.
-    util_bmp_BIH header;
-    std::memcpy(header.raw, bitmap, util_bmp_BIH::bytes);
-    if (header.width() != f.width() || rowCount(header.height()) != f.height() ||
-        header.bitCount() != f.szPixel() * 8)
-        throw std::runtime_error("vs_file_avi::getFrame - the decoder gives " + std::to_string(header.width()) +
-                                 " x " + std::to_string(header.height()) + " pixels of " +
-                                 std::to_string(header.bitCount()) + " bits instead of the stream's format");
+    if (bitmap != imp_->checkedBitmap) {
+        util_bmp_BIH header;
+        std::memcpy(header.raw, bitmap, util_bmp_BIH::bytes);
+        if (header.width() != f.width() || rowCount(header.height()) != f.height() ||
+            header.bitCount() != f.szPixel() * 8)
+            throw std::runtime_error("vs_file_avi::getFrame - the decoder gives " + std::to_string(header.width()) +
+                                     " x " + std::to_string(header.height()) + " pixels of " +
+                                     std::to_string(header.bitCount()) + " bits instead of the stream's format");
+        imp_->checkedBitmap = bitmap;
+        imp_->topDown = header.height() < 0;
+    }
 
     const std::size_t line = static_cast<std::size_t>(f.szLine());
     const std::size_t stride = static_cast<std::size_t>(paddedRowBytes(static_cast<std::int64_t>(line)));
     const unsigned char* rows = bitmap + imp_->reader.formatSize();
-    const bool topDown = header.height() < 0;
+    const bool topDown = imp_->topDown;
     unsigned char* bits = image.bits();
     const std::size_t pixels = static_cast<std::size_t>(f.width());
     // Colour pixels turn red first while they are copied: one pass over the
