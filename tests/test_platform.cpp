@@ -1,5 +1,8 @@
-// Our stand-ins for the run time's file, directory-search and clock calls.
+// Our stand-ins for the run time's file, directory-search and clock calls,
+// and the checked file every reader goes through.
 #include "test_files.h"
+
+#include "checked_file.h"
 
 #include <io.h>
 #include <share.h>
@@ -75,4 +78,66 @@ TEST(Clock, GivesSecondsAndMilliseconds)
     _ftime64(&now);
     EXPECT_LE(std::abs(now.time - static_cast<std::int64_t>(std::time(nullptr))), 2);
     EXPECT_LT(now.millitm, 1000);
+}
+
+// Every move and read is checked against the size: a failed one reads nothing
+// and leaves the position where it was.
+TEST(CheckedFile, NeverReadsPastTheEnd)
+{
+    scratch_dir dir;
+    writeFile(dir / "ten", "0123456789");
+    checked_file file(dir / "ten");
+    ASSERT_TRUE(file.isOpen());
+    EXPECT_EQ(file.size(), 10);
+
+    char bytes[12] = {};
+    EXPECT_TRUE(file.read(bytes, 4));
+    EXPECT_EQ(std::string(bytes, 4), "0123");
+    EXPECT_FALSE(file.read(bytes, 7));  // 6 remain
+    EXPECT_EQ(file.position(), 4);
+    EXPECT_TRUE(file.read(bytes, 6));
+    EXPECT_EQ(std::string(bytes, 6), "456789");
+    EXPECT_FALSE(file.read(bytes, 1));
+    EXPECT_FALSE(file.read(bytes, -1));
+
+    EXPECT_TRUE(file.readAt(2, bytes, 3));
+    EXPECT_EQ(std::string(bytes, 3), "234");
+    EXPECT_FALSE(file.readAt(8, bytes, 3));
+    EXPECT_FALSE(file.readAt(-1, bytes, 1));
+    EXPECT_FALSE(file.seekTo(11));
+    EXPECT_TRUE(file.seekTo(10));
+    EXPECT_FALSE(file.skip(1));
+    EXPECT_TRUE(file.seekTo(0));
+    EXPECT_FALSE(file.skip(11));
+    EXPECT_EQ(file.position(), 0);
+    EXPECT_FALSE(file.readError());
+}
+
+TEST(CheckedFile, ReadsLinesAndInterleavedBlocks)
+{
+    scratch_dir dir;
+    writeFile(dir / "lines", "one\r\n\ntwo\nlast");
+    checked_file file(dir / "lines");
+    std::string line;
+    std::vector<std::string> lines;
+    while (file.readLine(line))
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one\r", "", "two", "last"}));
+    EXPECT_EQ(file.position(), file.size());
+    char bytes[3];
+    EXPECT_TRUE(file.readAt(5, bytes, 3));  // a block read after lines starts where it is told
+    EXPECT_EQ(std::string(bytes, 3), "\ntw");
+    EXPECT_TRUE(file.readLine(line));
+    EXPECT_EQ(line, "o");
+}
+
+TEST(CheckedFile, OpensLikeTheRunTime)
+{
+    scratch_dir dir;
+    writeFile(dir / "f", "x");
+    EXPECT_TRUE(checked_file(dir.path() + "\\f").isOpen());
+    EXPECT_FALSE(checked_file(dir / "missing").isOpen());
+    EXPECT_FALSE(checked_file(dir.path()).isOpen());
+    char byte;
+    EXPECT_FALSE(checked_file(dir / "missing").read(&byte, 0));
 }

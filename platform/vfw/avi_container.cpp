@@ -25,6 +25,8 @@ bool avi_stream::ownsChunk(DWORD id) const
 
 avi_container::avi_container(const char* name) : file_(name)
 {
+    if (!file_.isOpen())
+        throw avi_error(AVIERR_FILEOPEN, std::string("can't open ") + name);
     avi_chunk riff;
     if (!avi_read_chunk(file_, 0, file_.size(), riff))
         badFormat("file too short for a RIFF header");
@@ -70,7 +72,7 @@ std::vector<unsigned char> avi_container::readData(const avi_chunk& chunk, const
     if (chunk.data + chunk.size > file_.size())
         badFormat(std::string("truncated ") + what + " chunk");
     std::vector<unsigned char> data(chunk.size);
-    file_.read(chunk.data, data.data(), data.size());
+    avi_read(file_, chunk.data, data.data(), data.size());
     return data;
 }
 
@@ -81,7 +83,7 @@ void avi_container::parseHeaderList(const avi_chunk& hdrl)
     for (std::int64_t at = hdrl.data + 4; avi_read_chunk(file_, at, end, chunk); at = chunk.next) {
         if (chunk.id == avi_fourcc("avih") && chunk.size >= 4) {
             unsigned char period[4];
-            file_.read(chunk.data, period, 4);
+            avi_read(file_, chunk.data, period, 4);
             microSecPerFrame_ = le32(period);  // dwMicroSecPerFrame; the rest is not needed
         } else if (chunk.id == avi_fourcc("LIST") && chunk.form == avi_fourcc("strl")) {
             if (streams_.size() >= maxStreams)

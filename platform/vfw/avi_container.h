@@ -63,7 +63,7 @@ public:
     explicit avi_container(const char* name);
 
     const std::vector<avi_stream>& streams() const { return streams_; }
-    avi_file& file() { return file_; }
+    const checked_file& file() const { return file_; }
     DWORD microSecPerFrame() const { return microSecPerFrame_; }
 
     // Reads the first `bytes` (at most entry.size) of one chunk's data into
@@ -87,7 +87,7 @@ private:
     bool scanList(std::int64_t begin, std::int64_t end, const std::vector<avi_stream*>& targets, int depth);
     std::vector<unsigned char> readData(const avi_chunk& chunk, const char* what);
 
-    avi_file file_;
+    checked_file file_;
     DWORD microSecPerFrame_ = 0;
     std::vector<avi_stream> streams_;
     std::vector<std::vector<unsigned char>> indx_;  // the indx chunk of each stream, if any

@@ -132,7 +132,7 @@ bool avi_container::indexFromOpenDml(avi_stream& stream, const std::vector<unsig
 
     for (const avi_chunk& ix : standard) {
         std::vector<unsigned char> data(ix.size);
-        file_.read(ix.data, data.data(), data.size());
+        avi_read(file_, ix.data, data.data(), data.size());
         if (!readStandardIndex(stream, data.data(), data.size())) {
             stream.index.clear();
             return false;
@@ -147,7 +147,7 @@ bool avi_container::indexFromIdx1(const std::vector<avi_stream*>& targets)
     if (!haveIdx1_ || movi_.empty() || idx1_.data + idx1_.size > file_.size())
         return false;
     std::vector<unsigned char> idx(idx1_.size - idx1_.size % 16);
-    file_.read(idx1_.data, idx.data(), idx.size());
+    avi_read(file_, idx1_.data, idx.data(), idx.size());
 
     // The offsets count from the 'movi' fourcc or from the start of the file:
     // the first data entry tells which, by the chunk id found there.
@@ -159,7 +159,7 @@ bool avi_container::indexFromIdx1(const std::vector<avi_stream*>& targets)
         const std::int64_t offset = le32(&idx[at + 8]);
         for (std::int64_t candidate : {movi_.front().idPos, std::int64_t(0)}) {
             unsigned char found[4];
-            if (file_.tryRead(candidate + offset, found, 4) && le32(found) == id) {
+            if (file_.readAt(candidate + offset, found, 4) && le32(found) == id) {
                 base = candidate;
                 break;
             }
@@ -229,10 +229,10 @@ void avi_container::readChunk(const avi_stream& stream, const avi_index_entry& e
                               std::size_t bytes)
 {
     unsigned char header[8];
-    file_.read(entry.data - 8, header, 8);
+    avi_read(file_, entry.data - 8, header, 8);
     if (!stream.ownsChunk(le32(header)) || le32(header + 4) < entry.size)
         throw avi_error(AVIERR_FILEREAD, "the index points at offset " + std::to_string(entry.data - 8) +
                                              ", where no chunk of stream " + std::to_string(stream.number) +
                                              " with " + std::to_string(entry.size) + " bytes is");
-    file_.read(entry.data, buffer, std::min<std::size_t>(bytes, entry.size));
+    avi_read(file_, entry.data, buffer, std::min<std::size_t>(bytes, entry.size));
 }

@@ -1,15 +1,14 @@
-// Reading RIFF files: a checked random-access file and the chunk headers
-// found in it. Every read is bounded by the file's size, so a lying size
+// Reading RIFF files: checked reads and the chunk headers found in them. Every read is bounded by the file's size, so a lying size
 // field can never make us allocate or read beyond the file.
 //
 //   chunk  := fourcc, size (32-bit LE), data, one pad byte if size is odd
 //   list   := 'LIST' or 'RIFF', size, form fourcc, chunks
 #pragma once
 
+#include "checked_file.h"
 #include "vfw.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -27,26 +26,9 @@ constexpr DWORD avi_fourcc(const char (&s)[5])
 
 std::string avi_fourcc_text(DWORD fourcc);
 
-class avi_file {
-public:
-    // Throws avi_error AVIERR_FILEOPEN when the file cannot be opened.
-    explicit avi_file(const char* name);
-    ~avi_file();
-    avi_file(const avi_file&) = delete;
-    avi_file& operator=(const avi_file&) = delete;
-
-    std::int64_t size() const { return size_; }
-    // Exactly `bytes` bytes at `offset`; throws avi_error AVIERR_FILEREAD when
-    // they lie beyond the file or cannot be read.
-    void read(std::int64_t offset, void* buffer, std::size_t bytes);
-    // Like read, but false instead of a throw.
-    bool tryRead(std::int64_t offset, void* buffer, std::size_t bytes);
-
-private:
-    std::FILE* file_;
-    std::int64_t size_;
-    std::int64_t position_;  // where the stream stands, to spare seeks on sequential reads
-};
+// Exactly `bytes` bytes at `offset`; throws avi_error AVIERR_FILEREAD when
+// they lie beyond the file or cannot be read.
+void avi_read(checked_file& file, std::int64_t offset, void* buffer, std::size_t bytes);
 
 struct avi_chunk {
     DWORD id;
@@ -60,4 +42,4 @@ struct avi_chunk {
 // The chunk whose header starts at `offset`, if its header lies before
 // `end`; false when fewer than 8 bytes remain. The data may reach beyond
 // `end` (a truncated or lying chunk): callers check `data + size` themselves.
-bool avi_read_chunk(avi_file& file, std::int64_t offset, std::int64_t end, avi_chunk& chunk);
+bool avi_read_chunk(checked_file& file, std::int64_t offset, std::int64_t end, avi_chunk& chunk);

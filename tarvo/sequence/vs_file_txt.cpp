@@ -1,12 +1,11 @@
 #include "tarvo/sequence/vs_file_txt.h"
 
-#include <share.h>
+#include "checked_file.h"
 #include "tarvo/source/util_fs.h"
 #include "tarvo/source/util_string.h"
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -29,20 +28,6 @@ struct nestingGuard {
     ~nestingGuard() { --nesting; }
 };
 
-struct fileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// One line without its line feed; false at end of file with nothing read.
-bool readLine(std::FILE* file, std::string& line)
-{
-    line.clear();
-    int c;
-    while ((c = std::fgetc(file)) != EOF && c != '\n')
-        line.push_back(static_cast<char>(c));
-    return c != EOF || !line.empty();
-}
-
 // A '@' line: a rest starting with a separator replaces the base directory,
 // any other rest is appended; a separator is added unless the rest ends in one.
 // A bare '@' leaves the base directory as it is.
@@ -63,8 +48,8 @@ void setBase(std::string& base, const std::string& rest)
 std::vector<std::string> vs_file_txt::readList(const std::string& name)
 {
     const std::string prefix = "vs_file_txt (" + name + ") - ";
-    std::unique_ptr<std::FILE, fileCloser> file(_fsopen(name.c_str(), "r", _SH_DENYNO));
-    if (!file)
+    checked_file file(name);
+    if (!file.isOpen())
         throw std::runtime_error(prefix + "access error");
 
     std::string base, ignored;
@@ -72,7 +57,7 @@ std::vector<std::string> vs_file_txt::readList(const std::string& name)
 
     std::vector<std::string> members;
     std::string line;
-    while (readLine(file.get(), line)) {
+    while (file.readLine(line)) {
         const std::string::size_type comment = line.find('#');
         if (comment != std::string::npos)
             line.erase(comment);
@@ -84,7 +69,7 @@ std::vector<std::string> vs_file_txt::readList(const std::string& name)
         else
             members.push_back(base + line);
     }
-    if (std::ferror(file.get()))
+    if (file.readError())
         throw std::runtime_error(prefix + "read error: " + std::strerror(errno));
     return members;
 }
