@@ -3,7 +3,6 @@
 // headers built in memory, and written files read back by ImageMagick.
 #include "still_test_util.h"
 
-#include "tarvo/imageio/img_io_load_rasMany.h"
 #include "tarvo/imageio/img_io_ras.h"
 #include "tarvo/imageio/util_ras_hdr.h"
 

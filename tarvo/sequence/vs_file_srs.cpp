@@ -1,6 +1,6 @@
 #include "tarvo/sequence/vs_file_srs.h"
 
-#include "tarvo/imageio/img_io_load_rasMany.h"
+#include "tarvo/imageio/img_io_ras.h"
 
 #include <algorithm>
 #include <limits>
