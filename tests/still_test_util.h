@@ -201,3 +201,29 @@ inline std::string be32(std::int64_t v)
     const auto u = static_cast<std::uint32_t>(v);
     return bytes({int(u >> 24), int((u >> 16) & 255), int((u >> 8) & 255), int(u & 255)});
 }
+
+// The premature-end text of the loader named `owner` for `path`.
+inline std::string prematureEofOf(const std::string& owner, const std::string& path)
+{
+    return owner + " - got premature eof while reading " + path;
+}
+
+// Writes `whole` cut at every length to `path` and loads each cut: a cut
+// that loses more than the last `optionalTail` bytes fails with the
+// premature-end text of `owner`, the others load as the whole file does.
+// Leaves the whole file at `path`.
+inline void expectEveryTruncation(const std::string& path, const std::string& whole, const std::string& owner,
+                                  std::size_t optionalTail = 0)
+{
+    writeFile(path, whole);
+    img_wrap intact;
+    ASSERT_EQ(loadFailure(path, intact), "") << "the whole file";
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        writeFile(path, whole.substr(0, n));
+        if (n + optionalTail >= whole.size())
+            EXPECT_TRUE(loadsAs(path, intact.fmt(), bytesOf(intact))) << "truncated to " << n;
+        else
+            EXPECT_EQ(loadFailure(path), prematureEofOf(owner, path)) << "truncated to " << n;
+    }
+    writeFile(path, whole);
+}

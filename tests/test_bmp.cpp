@@ -14,7 +14,7 @@ namespace {
 
 const int W = 13, H = 7;  // odd width: 8-, 16- and 24-bit rows carry padding
 
-std::string prematureEof(const std::string& path) { return "img_io_load_bmp - got premature eof while reading " + path; }
+std::string prematureEof(const std::string& path) { return prematureEofOf("img_io_load_bmp", path); }
 
 // Our grey level of a palette colour: the rounded mean.
 char greyOf(unsigned char r, unsigned char g, unsigned char b) { return static_cast<char>((2 * (r + g + b) + 3) / 6); }
@@ -383,14 +383,9 @@ TEST(BmpLoad, TruncatedAtEveryLengthFailsWithPrematureEof)
     bmpFile f;
     f.bits = 8, f.width = 3, f.height = 3, f.palette = {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}};
     f.rows = bytes({0, 1, 2, 0, 2, 1, 0, 0, 1, 1, 1, 0});
-    const std::string whole = makeBmp(f);
     const std::string file = dir / "t.bmp";
     // Everything short of the last row's pixels is truncated; its padding may go.
-    for (std::size_t n = 0; n + 1 < whole.size(); ++n) {
-        writeFile(file, whole.substr(0, n));
-        EXPECT_EQ(loadFailure(file), prematureEof(file)) << "length " << n;
-    }
-    writeFile(file, whole);
+    expectEveryTruncation(file, makeBmp(f), "img_io_load_bmp", 1);
     img_wrap image;
     ASSERT_EQ(loadFailure(file, image), "");
     EXPECT_EQ(bytesOf(image), bytes({2, 5, 8, 8, 5, 2, 5, 5, 5}));

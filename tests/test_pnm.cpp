@@ -12,7 +12,7 @@ namespace {
 
 const int W = 13, H = 7;
 
-std::string prematureEof(const std::string& path) { return "img_io_load_pxm - got premature eof while reading " + path; }
+std::string prematureEof(const std::string& path) { return prematureEofOf("img_io_load_pxm", path); }
 
 // ---- Real files ----------------------------------------------------------
 
@@ -150,14 +150,7 @@ TEST(PnmHeader, ReadAloneLeavesFileAtFirstPixel)
 TEST(PnmLoad, TruncatedAtEveryLengthFailsWithPrematureEof)
 {
     scratch_dir dir;
-    const std::string whole = "P6\n# comment\n4 3\n255\n" + noise(4 * 3 * 3, 3);
-    const std::string file = dir / "t.ppm";
-    for (std::size_t n = 0; n < whole.size(); ++n) {
-        writeFile(file, whole.substr(0, n));
-        EXPECT_EQ(loadFailure(file), prematureEof(file)) << "length " << n;
-    }
-    writeFile(file, whole);
-    EXPECT_EQ(loadFailure(file), "");
+    expectEveryTruncation(dir / "t.ppm", "P6\n# comment\n4 3\n255\n" + noise(4 * 3 * 3, 3), "img_io_load_pxm");
 }
 
 TEST(PnmLoad, ReplacesTheTargetsFormat)

@@ -14,7 +14,7 @@ namespace {
 
 const int W = 14, H = 6;  // even width: the only kind the format allows here
 
-std::string prematureEof(const std::string& path) { return "img_io_load_ras - got premature eof while reading " + path; }
+std::string prematureEof(const std::string& path) { return prematureEofOf("img_io_load_ras", path); }
 
 // Runs the tools in `dir` on its noise pictures src.rgb, src.gray, src.rgba (14 x 6) and big.rgb (14 x 20).
 void makeSources(const scratch_dir& dir)
@@ -497,14 +497,7 @@ TEST(RasLoad, TruncatedAtEveryLengthFailsWithPrematureEof)
     scratch_dir dir;
     hdrFields f;
     f.mapType = 1, f.mapLength = 768;
-    const std::string whole = headerBytes(f) + colourMap(9) + noise(8, 60);
-    const std::string file = dir / "t.ras";
-    for (std::size_t n = 0; n < whole.size(); ++n) {
-        writeFile(file, whole.substr(0, n));
-        EXPECT_EQ(loadFailure(file), prematureEof(file)) << "length " << n;
-    }
-    writeFile(file, whole);
-    EXPECT_EQ(loadFailure(file), "");
+    expectEveryTruncation(dir / "t.ras", headerBytes(f) + colourMap(9) + noise(8, 60), "img_io_load_ras");
     EXPECT_TRUE(failsWith(dir / "missing.ras", "img_io_load_ras - can't open " + (dir / "missing.ras")));
 }
 

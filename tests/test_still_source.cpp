@@ -326,17 +326,12 @@ TEST_P(StillRobustness, EveryVariantLoadsConsistentlyOrFailsWithATableText)
     std::size_t optionalTail = 0;
     if (c.kind == format::bmp)
         optionalTail = (4 - fieldLE32(original, 18) * fieldLE16(original, 28) / 8 % 4) % 4;
-    for (std::size_t n = 0; n < original.size(); ++n) {
-        writeFile(file, original.substr(0, n));
-        if (n + optionalTail >= original.size())
-            EXPECT_TRUE(loadsAs(file, first.fmt(), bytesOf(first))) << "truncated to " << n;
-        else
-            EXPECT_EQ(loadFailure(file), "img_io_load_" + std::string(c.kind == format::bmp   ? "bmp"
-                                                                      : c.kind == format::ras ? "ras"
-                                                                                              : "pxm") +
-                                             " - got premature eof while reading " + file)
-                << "truncated to " << n;
-    }
+    expectEveryTruncation(file, original, c.kind == format::bmp   ? "img_io_load_bmp"
+                                          : c.kind == format::ras ? "img_io_load_ras"
+                                                                  : "img_io_load_pxm",
+                          optionalTail);
+    if (HasFatalFailure())
+        return;
 
     auto check = [&](const std::string& bad, const std::string& what) {
         writeFile(file, bad);
