@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs what building, testing and fuzzing tarvo needs on Debian 12 (run as
-# root); clang and its run-time libraries build the fuzz programs.
+# root); clang and its run-time libraries build the fuzz programs; the JDK, Xlib
+# and Xvfb build and test the Java libraries and classes (java/).
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-missing.sh cmake make g++ pkg-config libboost-dev libgtest-dev libbenchmark-dev \
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg imagemagick netpbm \
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev \
+  default-jdk libx11-dev xvfb
