@@ -4,6 +4,7 @@
 //   tarvo dump NAME DIR   every frame as PGM (grey) or PPM (colour), top row first,
 //                         and DIR/timestamps.txt with each frame's time stamp
 //   tarvo                 info and dump of every bundled sample
+#include "avi_layer_reason.h"
 #include "tarvo.h"
 
 #include <algorithm>
@@ -32,14 +33,25 @@ public:
     int32_t handle;
 };
 
+// After the library's own report of a failure on an AVI file, the reason
+// its AVI layer gives (for `frame`, when a frame failed).
+void explainAviFailure(const std::string& name, int32_t frame = -1)
+{
+    if (!isAviName(name))
+        return;
+    const std::string why = aviLayerReason(name, frame);
+    if (!why.empty())
+        std::cerr << "tarvo: " << name << ": the AVI layer says: " << why << "\n";
+}
+
 bool info(const std::string& name)
 {
     source s(name);
-    if (!s.ok())
-        return false;
     ext_tarvo_fmt f;
-    if (ext_tarvo_getFmt(s.handle, &f) != 0)
+    if (!s.ok() || ext_tarvo_getFmt(s.handle, &f) != 0) {
+        explainAviFailure(name, s.ok() ? 0 : -1);
         return false;
+    }
     std::cout << name << "\n"
               << "  type        " << ext_tarvo_type(s.handle) << "\n"
               << "  descriptor  " << ext_tarvo_asciiDescriptor(s.handle) << "\n"
@@ -86,8 +98,10 @@ bool dump(const std::string& name, const std::string& dir)
         return false;
     }
     source s(name);
-    if (!s.ok())
+    if (!s.ok()) {
+        explainAviFailure(name);
         return false;
+    }
     const int32_t frames = ext_tarvo_size(s.handle);
     std::ofstream stamps(dir + "/timestamps.txt");
     std::vector<unsigned char> buffer;
@@ -95,12 +109,17 @@ bool dump(const std::string& name, const std::string& dir)
     // size, and the query's fetch is the frame getFrame then hands out.
     for (int32_t i = 0; i < frames; ++i) {
         ext_tarvo_fmt f;
-        if (ext_tarvo_seek(s.handle, i) != 0 || ext_tarvo_getFmt(s.handle, &f) != 0)
+        bool fetched = ext_tarvo_seek(s.handle, i) == 0 && ext_tarvo_getFmt(s.handle, &f) == 0;
+        ext_tarvo_frame frame = {nullptr, 0};
+        if (fetched) {
+            buffer.resize(static_cast<std::size_t>(f.szLine) * f.height);
+            frame.bits = buffer.data();
+            fetched = ext_tarvo_getFrame(s.handle, &frame) == 0;
+        }
+        if (!fetched) {
+            explainAviFailure(name, i);
             return false;
-        buffer.resize(static_cast<std::size_t>(f.szLine) * f.height);
-        ext_tarvo_frame frame = {buffer.data(), 0};
-        if (ext_tarvo_getFrame(s.handle, &frame) != 0)
-            return false;
+        }
         char file[32];
         std::snprintf(file, sizeof file, "frame%06d.%s", i, f.szPixel >= 3 ? "ppm" : "pgm");
         if (!writePnm(dir + "/" + file, f, buffer.data())) {
