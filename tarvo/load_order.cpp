@@ -20,6 +20,7 @@
 #include "tarvo/source/registry.h"
 #include "tarvo/video/avi_file_interface.h"
 #include "tarvo/video/vs_file_avi.h"
+#include "tarvo/video/vs_file_wmv.h"
 
 // 1. The handle table.
 VSManager vsManager;
@@ -39,5 +40,6 @@ avi_file_interface aviFileInterface;
 util::RegistryCreator<vs_file, vs_file_avi> creatorAvi;
 util::RegistryCreator<vs_file, vs_file_srs> creatorSrs;
 util::RegistryCreator<vs_file, vs_file_txt> creatorTxt;
+util::RegistryCreator<vs_file, vs_file_wmv> creatorWmv;
 
 } // namespace
