@@ -63,13 +63,21 @@ final class Checks {
 
     /** Runs {@code mainClass} with {@code args} in a new JVM of this one's class path and environment. */
     static Run runJava(String mainClass, String... args) throws IOException, InterruptedException {
+        List<String> javaArgs = new ArrayList<>(Arrays.asList("-cp", System.getProperty("java.class.path"), mainClass));
+        javaArgs.addAll(Arrays.asList(args));
+        return runJava(null, javaArgs);
+    }
+
+    /** Runs a new JVM with {@code javaArgs}, in this one's environment less the variable {@code unset}. */
+    static Run runJava(String unset, List<String> javaArgs) throws IOException, InterruptedException {
         List<String> command = new ArrayList<>();
         command.add(System.getProperty("java.home") + File.separator + "bin" + File.separator + "java");
-        command.add("-cp");
-        command.add(System.getProperty("java.class.path"));
-        command.add(mainClass);
-        command.addAll(Arrays.asList(args));
-        Process process = new ProcessBuilder(command).start();
+        command.addAll(javaArgs);
+        ProcessBuilder builder = new ProcessBuilder(command);
+        if (unset != null) {
+            builder.environment().remove(unset);
+        }
+        Process process = builder.start();
         process.getOutputStream().close();
         Run run = new Run();
         Thread errReader = new Thread(() -> run.err = drain(process.getErrorStream()));

@@ -1,0 +1,160 @@
+package dorvan.kelto.tests;
+
+import dorvan.kelto.NativePlayer;
+import dorvan.kelto.Player;
+import dorvan.kelto.rovova.tarvo.TarvoFrame;
+import dorvan.kelto.rovova.tarvo.TarvoSource;
+
+import java.awt.Component;
+import java.awt.Container;
+import java.awt.EventQueue;
+import java.awt.Label;
+import java.awt.Point;
+import java.awt.Rectangle;
+import java.awt.Robot;
+import java.awt.Toolkit;
+import java.awt.event.KeyEvent;
+import java.awt.image.BufferedImage;
+import java.io.File;
+import java.util.Arrays;
+import java.util.List;
+
+import javax.imageio.ImageIO;
+
+/**
+ * The player on a real X server (run through with_xvfb.sh): a screenshot
+ * shows the source's frame in the window, the keys step through a list and
+ * jump to a video's last frame, and the status line tells position and time
+ * stamp. Without a display, `java -jar` says so.
+ *   TestPlayer SAMPLES_DIR JAR SCRATCH_DIR
+ */
+public final class TestPlayer {
+    private final Checks checks = new Checks();
+    private final Robot robot;
+    private final File scratch;
+
+    private TestPlayer(File scratch) throws java.awt.AWTException {
+        this.robot = new Robot();
+        this.scratch = scratch;
+    }
+
+    public static void main(String[] args) throws java.lang.Exception {
+        File samples = new File(args[0]);
+        TestPlayer test = new TestPlayer(new File(args[2]));
+        test.withoutDisplayTheJarSaysSo(args[1], new File(samples, "clip.avi").getPath());
+        test.stepsThroughAList(new File(samples, "sequence.txt").getPath());
+        test.jumpsToAVideosLastFrame(new File(samples, "clip.avi").getPath());
+        test.checks.finish("TestPlayer");
+    }
+
+    private void withoutDisplayTheJarSaysSo(String jar, String name) throws java.lang.Exception {
+        Checks.Run run = Checks.runJava("DISPLAY", List.of("-jar", jar, name));
+        checks.equal(1, run.exit, "no display: exit status");
+        checks.equal("Player - no display to show " + name + " on: run it on a desktop, or set DISPLAY to an X server\n",
+                run.err, "no display: message");
+        Checks.Run usage = Checks.runJava(null, List.of("-jar", jar));
+        checks.equal(2, usage.exit, "no name: exit status");
+        checks.equal("usage: java -jar tarvo.jar NAME   (a video, a list of images, an image)\n", usage.err,
+                "no name: message");
+    }
+
+    private void stepsThroughAList(String name) throws java.lang.Exception {
+        Player player = show(name);
+        expectShown(player, name, 0, "sequence-0");
+        checks.equal("1 / 6   0 ms   no rate   space: play/pause, arrows: step", status(player), "list: status");
+        press(player, KeyEvent.VK_RIGHT);
+        expectShown(player, name, 1, "sequence-1");
+        press(player, KeyEvent.VK_LEFT);
+        press(player, KeyEvent.VK_LEFT);
+        expectShown(player, name, 5, "sequence-5");
+        close(player);
+    }
+
+    private void jumpsToAVideosLastFrame(String name) throws java.lang.Exception {
+        Player player = show(name);
+        press(player, KeyEvent.VK_END);
+        int last;
+        try (TarvoSource source = TarvoSource.open(name)) {
+            last = source.size() - 1;
+        }
+        expectShown(player, name, last, "clip-last");
+        checks.check(status(player).startsWith(last + 1 + " / " + (last + 1) + "   "), "video: status " + status(player));
+        close(player);
+    }
+
+    /** A player window for the source, paused, on the screen. */
+    private Player show(String name) throws java.lang.Exception {
+        TarvoSource source = TarvoSource.open(name);
+        Player[] player = new Player[1];
+        EventQueue.invokeAndWait(() -> {
+            player[0] = Player.open(source);
+            player[0].pause();
+            player[0].setLocation(20, 20);
+            player[0].setVisible(true);
+        });
+        settle();
+        return player[0];
+    }
+
+    private void settle() {
+        robot.waitForIdle();
+        Toolkit.getDefaultToolkit().sync();
+        robot.waitForIdle();
+    }
+
+    private void press(Player player, int key) throws java.lang.Exception {
+        EventQueue.invokeAndWait(() -> {
+            NativePlayer view = view(player);
+            view.dispatchEvent(new KeyEvent(view, KeyEvent.KEY_PRESSED, System.currentTimeMillis(), 0, key,
+                    KeyEvent.CHAR_UNDEFINED));
+        });
+        settle();
+    }
+
+    private void close(Player player) throws java.lang.Exception {
+        EventQueue.invokeAndWait(player::dispose);
+        settle();
+    }
+
+    /** Saves a screenshot and checks that the view shows frame {@code position} of the source. */
+    private void expectShown(Player player, String name, int position, String shotName) throws java.lang.Exception {
+        checks.equal(position, player.position(), shotName + ": position");
+        BufferedImage screen = robot.createScreenCapture(new Rectangle(Toolkit.getDefaultToolkit().getScreenSize()));
+        ImageIO.write(screen, "png", new File(scratch, "player-" + shotName + ".png"));
+        byte[] rgb;
+        int width;
+        int height;
+        try (TarvoSource source = TarvoSource.open(name)) {
+            source.seek(position);
+            TarvoFrame frame = source.read();
+            rgb = Player.topDownRgb(frame);
+            width = frame.format.width;
+            height = frame.format.height;
+        }
+        Point[] at = new Point[1];
+        EventQueue.invokeAndWait(() -> at[0] = view(player).getLocationOnScreen());
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                int i = (y * width + x) * 3;
+                int want = (rgb[i] & 255) << 16 | (rgb[i + 1] & 255) << 8 | (rgb[i + 2] & 255);
+                if ((screen.getRGB(at[0].x + x, at[0].y + y) & 0xffffff) != want) {
+                    ++wrong;
+                }
+            }
+        }
+        checks.equal(0, wrong, shotName + ": pixels of the screenshot that differ from the frame");
+    }
+
+    private static NativePlayer view(Player player) {
+        return (NativePlayer) find(player, NativePlayer.class);
+    }
+
+    private static String status(Player player) {
+        return ((Label) find(player, Label.class)).getText();
+    }
+
+    private static Component find(Container container, Class<?> kind) {
+        return Arrays.stream(container.getComponents()).filter(kind::isInstance).findFirst().orElseThrow();
+    }
+}
