@@ -411,8 +411,10 @@ TEST(avi_source, throughTheExports)
     EXPECT_EQ(format.height, 37);
     EXPECT_EQ(format.szPixel, 3);
     EXPECT_EQ(format.szLine, 963);
-    std::vector<unsigned char> buffer(963 * 37);
+    // The frames land straight in the caller's buffers; each buffer is gone
+    // after its call, so a handle that kept it would be caught reading freed memory.
     for (int32_t position : {0, 5, -1, 3}) {
+        std::vector<unsigned char> buffer(963 * 37);
         ASSERT_EQ(ext_tarvo_seek(handle, position), 0);
         ext_tarvo_frame frame{buffer.data(), -7};
         ASSERT_EQ(ext_tarvo_getFrame(handle, &frame), 0);
@@ -420,6 +422,12 @@ TEST(avi_source, throughTheExports)
         EXPECT_TRUE(std::string(buffer.begin(), buffer.end()) == expected[static_cast<std::size_t>(k)]) << k;
         EXPECT_EQ(frame.msDayUtc, (k * 1001000 + 15000) / 30000);
     }
+    ASSERT_EQ(ext_tarvo_seek(handle, 7), 0);
+    ASSERT_EQ(ext_tarvo_getFmt(handle, &format), 0);
+    std::vector<unsigned char> last(963 * 37);
+    ext_tarvo_frame frame{last.data(), -7};
+    ASSERT_EQ(ext_tarvo_getFrame(handle, &frame), 0);
+    EXPECT_TRUE(std::string(last.begin(), last.end()) == expected[7]);
     EXPECT_EQ(ext_tarvo_destroy(handle), 0);
 
     testing::internal::CaptureStderr();

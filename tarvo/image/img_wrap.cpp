@@ -10,6 +10,8 @@ img_wrap::img_wrap(const img_fmt& format) : format_(format)
     allocate();
 }
 
+img_wrap::img_wrap(const img_fmt& format, std::nullptr_t) : format_(format) {}
+
 img_wrap::img_wrap(const img_wrap& other) : format_(other.format_)
 {
     if (other.buffer_) {
@@ -72,6 +74,13 @@ unsigned char* img_wrap::bitsToOverwrite()
     if (!buffer_ || buffer_.use_count() > 1)
         allocate();
     return buffer_.get();
+}
+
+img_wrap img_wrap::over(const img_fmt& format, unsigned char* bits)
+{
+    img_wrap image(format, nullptr);
+    image.buffer_ = std::shared_ptr<unsigned char[]>(bits, [](unsigned char*) {});
+    return image;
 }
 
 void img_wrap::copyBits(const void* source)

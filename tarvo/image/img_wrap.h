@@ -7,6 +7,7 @@
 
 #include "tarvo/image/img_fmt.h"
 
+#include <cstddef>
 #include <memory>
 
 class img_wrap {
@@ -31,16 +32,24 @@ public:
     unsigned char* bits();
     // The buffer as it is (possibly null), for reading.
     const unsigned char* rawBits() const { return buffer_.get(); }
+    // bits() for a caller that writes all szImage() bytes: a shared buffer is
+    // left to its other owners instead of being copied first.
+    unsigned char* bitsToOverwrite();
     // Copies szImage() bytes from `source` into the buffer.
     void copyBits(const void* source);
+
+    // An image of `format` whose buffer is `bits`, memory the caller owns and
+    // keeps alive (at least szImage() bytes) as long as this image holds it.
+    // A reformat to another geometry or a share replaces it by a buffer of
+    // the image's own; the caller's memory is never freed here.
+    static img_wrap over(const img_fmt& format, unsigned char* bits);
 
     const img_fmt& fmt() const { return format_; }
 
 private:
+    img_wrap(const img_fmt& format, std::nullptr_t);  // no buffer yet
     void allocate();
     void release();
-    // bits() for a caller that writes all szImage() bytes: no copy of a shared buffer.
-    unsigned char* bitsToOverwrite();
     void takeFormatOf(const img_wrap& other);
 
     img_fmt format_;

@@ -109,7 +109,7 @@ void img_io_load_bmp::operator()(const char* name, img_wrap& target)
     info.greyLevels(grey);
 
     target.reformat(img_fmt(width, height, szPixel, 0));
-    unsigned char* bits = target.bits();
+    unsigned char* bits = target.bitsToOverwrite();
     const std::int64_t line = target.fmt().szLine();
     // File order is buffer order: both start with the bottom row.
     img_io_rows::read(file, height, rowBytes, fileLine, [&](std::int32_t row, const unsigned char* src) {

@@ -107,7 +107,7 @@ void img_io_load_pxm::operator()(const char* name, img_wrap& target)
 
     target.reformat(img_fmt(header.width, header.height, header.samples, 0));
     // The file's top row becomes the buffer's last.
-    unsigned char* bits = target.bits();
+    unsigned char* bits = target.bitsToOverwrite();
     const std::int32_t bottom = header.height - 1;
     img_io_rows::read(file, header.height, line, line, [&](std::int32_t row, const unsigned char* src) {
         std::memcpy(bits + (bottom - row) * line, src, std::size_t(line));

@@ -73,7 +73,7 @@ void img_io_load_rasMany::operator()(img_wrap& target)
     file.require(length);
 
     target.reformat(format_);
-    unsigned char* bits = target.bits();
+    unsigned char* bits = target.bitsToOverwrite();
     const std::int32_t width = format_.width();
     const std::int64_t line = format_.szLine();
     const std::int64_t fileLine = std::int64_t(width) * (fileDepth / 8);

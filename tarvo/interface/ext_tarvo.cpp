@@ -112,10 +112,22 @@ int32_t ext_tarvo_getFrame(int32_t handle, ext_tarvo_frame* frame)
         ext_tarvo_frame& out = required(frame, "ext_tarvo_getFrame");
         if (!out.bits)
             throw std::runtime_error("ext_tarvo_getFrame - got a null frame buffer");
-        if (entry.fetched)
+        if (entry.fetched) {
             entry.fetched = false;
-        else
+        } else if (entry.reportedBytes >= 0 && entry.image.fmt().szImage() <= entry.reportedBytes) {
+            // Nothing fetched ahead, and the caller's buffer holds the format
+            // last reported: a source that keeps that format writes the frame
+            // straight into it, without a copy through the handle's image.
+            img_wrap direct = img_wrap::over(entry.image.fmt(), out.bits);
+            entry.source->getFrame(direct);
+            if (direct.rawBits() == out.bits) {
+                out.msDayUtc = entry.source->timestamp();
+                return 0;
+            }
+            entry.image.shareBits(direct);  // another format, or the source's own buffer
+        } else {
             entry.source->getFrame(entry.image);
+        }
         const std::int64_t bytes = entry.image.fmt().szImage();
         if (entry.reportedBytes >= 0 && bytes > entry.reportedBytes)
             throw std::runtime_error("ext_tarvo_getFrame - the frame needs " + std::to_string(bytes) +

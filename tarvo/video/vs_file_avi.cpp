@@ -76,7 +76,7 @@ void vs_file_avi::getFrame(img_wrap& image)
     const std::size_t stride = static_cast<std::size_t>(paddedRowBytes(static_cast<std::int64_t>(line)));
     const unsigned char* rows = bitmap + imp_->reader.formatSize();
     const bool topDown = imp_->topDown;
-    unsigned char* bits = image.bits();
+    unsigned char* bits = image.bitsToOverwrite();
     const std::size_t pixels = static_cast<std::size_t>(f.width());
     // Colour pixels turn red first while they are copied: one pass over the
     // frame instead of a copy and then a flip in place. The bitmap is read in
