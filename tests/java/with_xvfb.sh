@@ -6,7 +6,8 @@
 #   with_xvfb.sh COMMAND [ARG...]
 set -e
 ready=$(mktemp)
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$ready" 2>/dev/null &
+# The server runs without the sanitizer run time that a test may preload.
+env -u LD_PRELOAD Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$ready" 2>/dev/null &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -f "$ready"' EXIT
 tries=0

@@ -61,9 +61,14 @@ final class Checks {
         int exit;
     }
 
-    /** Runs {@code mainClass} with {@code args} in a new JVM of this one's class path and environment. */
+    /**
+     * Runs {@code mainClass} with {@code args} in a new JVM of this one's class
+     * path and environment, with JNI checks on: a misuse of JNI is reported on
+     * the standard error stream.
+     */
     static Run runJava(String mainClass, String... args) throws IOException, InterruptedException {
-        List<String> javaArgs = new ArrayList<>(Arrays.asList("-cp", System.getProperty("java.class.path"), mainClass));
+        List<String> javaArgs = new ArrayList<>(
+                Arrays.asList("-Xcheck:jni", "-cp", System.getProperty("java.class.path"), mainClass));
         javaArgs.addAll(Arrays.asList(args));
         return runJava(null, javaArgs);
     }

@@ -11,6 +11,7 @@ import java.io.DataInputStream;
 import java.io.EOFException;
 import java.io.File;
 import java.io.FileInputStream;
+import java.io.FileOutputStream;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
@@ -18,6 +19,9 @@ import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
 import java.util.Random;
+import java.util.jar.JarEntry;
+import java.util.jar.JarFile;
+import java.util.jar.JarOutputStream;
 
 /**
  * TarvoInterface in a real JVM: every sample read through the binding gives
@@ -56,6 +60,7 @@ public final class TestTarvoInterface {
             test.sampleMatchesTheCInterface(samples, sample, args[1], new File(args[2]));
         }
         test.failureCasesInTheirOwnJvm(samples);
+        test.withoutTheExceptionClassTheLookupErrorArrives(samples, new File(args[2]));
         test.checks.finish("TestTarvoInterface");
     }
 
@@ -219,12 +224,45 @@ public final class TestTarvoInterface {
                 checks.equal(777, frame.msDayUtc, "null bits: msDayUtc untouched");
                 break;
             }
+            case "noExceptionClass": {
+                TarvoInterface source = new TarvoInterface(TarvoInterface.ext_tarvo_createVSFile(still));
+                try {
+                    source.ext_tarvo_getFrame(new FrameWithoutBits());
+                    checks.check(false, "no exception class: nothing thrown");
+                } catch (NoClassDefFoundError e) {
+                    checks.equal("Exception", e.getMessage(), "no exception class: the lookup's error");
+                }
+                break;
+            }
             case "shortArray":
                 shortArrayIsRefusedAndNothingWritten(still);
                 break;
             default:
                 checks.check(false, "no case " + name);
         }
+    }
+
+    /** With the class "Exception" missing, the NoClassDefFoundError of its lookup reaches the caller. */
+    private void withoutTheExceptionClassTheLookupErrorArrives(File samples, File scratch)
+            throws IOException, InterruptedException {
+        String[] classPath = System.getProperty("java.class.path").split(File.pathSeparator);
+        File jar = new File(classPath[0]);
+        File stripped = new File(scratch, "tarvo-without-Exception.jar");
+        try (JarFile in = new JarFile(jar); JarOutputStream out = new JarOutputStream(new FileOutputStream(stripped))) {
+            for (JarEntry entry : Collections.list(in.entries())) {
+                if (!entry.getName().equals("Exception.class")) {
+                    out.putNextEntry(new JarEntry(entry.getName()));
+                    in.getInputStream(entry).transferTo(out);
+                }
+            }
+        }
+        String still = new File(samples, "still.ppm").getPath();
+        Checks.Run run = Checks.runJava(null, List.of("-Djava.library.path=" + jar.getParent(), "-cp",
+                stripped.getPath() + File.pathSeparator + classPath[1], TestTarvoInterface.class.getName(), "--case",
+                "noExceptionClass", samples.getPath()));
+        checks.equal(0, run.exit, "case noExceptionClass: exit status (its output: " + run.out + ")");
+        checks.equal("ext_tarvo_createVSFile: " + still + "\nThrowing java exception\n"
+                + "tarvo javaGetFieldId: inexistent field\n", run.err, "case noExceptionClass: standard error");
     }
 
     private void badHandleGivesTheFailureValuesAndWritesNothing() {
