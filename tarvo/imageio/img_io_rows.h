@@ -11,7 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace img_io_rows {
 
@@ -27,13 +27,14 @@ void read(img_io_load_imp& file, std::int32_t rows, std::int64_t rowBytes, std::
     if (rows <= 0 || rowBytes <= 0)
         return;
     const std::int64_t chunkRows = std::max<std::int64_t>(1, std::min<std::int64_t>(rows, chunkBytes / fileLine));
-    std::vector<unsigned char> chunk(static_cast<std::size_t>(chunkRows * fileLine));
+    // Uncleared: every byte used is read first.
+    const std::unique_ptr<unsigned char[]> chunk(new unsigned char[static_cast<std::size_t>(chunkRows * fileLine)]);
     for (std::int32_t first = 0; first < rows;) {
         const std::int32_t count = static_cast<std::int32_t>(std::min<std::int64_t>(chunkRows, rows - first));
         const bool last = first + count == rows;
-        file.read(chunk.data(), (count - 1) * fileLine + (last ? rowBytes : fileLine));
+        file.read(chunk.get(), (count - 1) * fileLine + (last ? rowBytes : fileLine));
         for (std::int32_t k = 0; k < count; ++k)
-            take(first + k, chunk.data() + k * fileLine);
+            take(first + k, chunk.get() + k * fileLine);
         first += count;
     }
 }
