@@ -15,6 +15,7 @@
 #include "tarvo/imageio/img_io_pxm.h"
 #include "tarvo/imageio/img_io_ras.h"
 #include "tarvo/interface/vs_manager.h"
+#include "tarvo/live/vs_grab_test.h"
 #include "tarvo/sequence/vs_file_srs.h"
 #include "tarvo/sequence/vs_file_txt.h"
 #include "tarvo/source/registry.h"
@@ -41,5 +42,9 @@ util::RegistryCreator<vs_file, vs_file_avi> creatorAvi;
 util::RegistryCreator<vs_file, vs_file_srs> creatorSrs;
 util::RegistryCreator<vs_file, vs_file_txt> creatorTxt;
 util::RegistryCreator<vs_file, vs_file_wmv> creatorWmv;
+
+// 5. Live sources, by name. Nothing in the library looks them up: the
+// exported interface cannot open them (see the README).
+util::RegistryCreator<vs_grab, vs_grab_test> creatorTest;
 
 } // namespace
