@@ -1,0 +1,174 @@
+"""A picture source opened by name, with frames as NumPy arrays."""
+
+import ctypes
+import operator
+
+import numpy as np
+
+from ._library import Error, Fmt, Frame, call
+
+# Sources whose members may differ in size: the format is asked before every frame.
+_SIZES_MAY_CHANGE = {"txt", "/"}
+
+
+def _checked(name, *arguments, failed):
+    result, report = call(name, *arguments)
+    if failed(result):
+        raise Error(report or f"{name} failed")
+    return result
+
+
+def _pixels(bottom_up, fmt):
+    """The frames in `bottom_up` (each a row of the array: rows packed,
+    bottom row first; or one frame as a flat array) with the top row first:
+    a view of the same memory.
+
+    1-byte pixels: (H, W) uint8.  2-byte pixels: (H, W) uint16 in the host's
+    byte order (grey for PNM files, 5-5-5 bit fields for 16-bit AVI files).
+    3-byte pixels: (H, W, 3) uint8, red, green, blue.  4-byte pixels:
+    (H, W, 4) uint8, red, green, blue and the fourth byte.  Other sizes:
+    (H, W, szPixel) uint8 as delivered."""
+    h, w, s = fmt.height, fmt.width, fmt.szPixel
+    lead = bottom_up.shape[:-1]
+    if s == 2:
+        rows = bottom_up.view(np.uint16).reshape(lead + (h, w))
+    else:
+        rows = bottom_up.reshape(lead + ((h, w) if s == 1 else (h, w, s)))
+    return rows[..., ::-1, :, :] if rows.ndim - len(lead) == 3 else rows[..., ::-1, :]
+
+
+class Source:
+    """A file, list, directory or raster sequence opened by the library.
+
+    len(src) frames; src.fps, src.type, src.name; src.shape and src.dtype of
+    the frame at the position; src.read(p) -> (frame, ms); iteration gives
+    the frames in order; src[i], src[a:b:c] and src.get_batch(positions)."""
+
+    def __init__(self, name):
+        self.handle = _checked("ext_tarvo_createVSFile", str(name).encode(), failed=lambda h: h < 0)
+        try:
+            self.type = _checked("ext_tarvo_type", self.handle, failed=lambda t: t is None).decode()
+            self.name = _checked("ext_tarvo_asciiDescriptor", self.handle, failed=lambda t: t is None).decode()
+            self._frames = _checked("ext_tarvo_size", self.handle, failed=lambda n: n <= 0)
+            self.fps = call("ext_tarvo_fps", self.handle)[0]
+            self._fmt = self._ask_format()
+        except BaseException:
+            self.close()
+            raise
+
+    # -- life time ---------------------------------------------------------
+    def close(self):
+        if self.handle is not None and self.handle >= 0:
+            call("ext_tarvo_destroy", self.handle)
+        self.handle = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        try:
+            self.close()
+        except Exception:
+            pass
+
+    def _open_handle(self):
+        if self.handle is None:
+            raise Error("tarvo.Source - the source is closed")
+        return self.handle
+
+    # -- what the source is ------------------------------------------------
+    def __len__(self):
+        return self._frames
+
+    def __repr__(self):
+        return f"<tarvo.Source {self.name!r} type={self.type!r} frames={self._frames} fps={self.fps}>"
+
+    @property
+    def shape(self):
+        """The shape of the frame last read (of frame 0 after opening)."""
+        f = self._fmt
+        return (f.height, f.width) if f.szPixel in (1, 2) else (f.height, f.width, f.szPixel)
+
+    @property
+    def dtype(self):
+        return np.dtype(np.uint16 if self._fmt.szPixel == 2 else np.uint8)
+
+    @property
+    def position(self):
+        return _checked("ext_tarvo_tell", self._open_handle(), failed=lambda p: p < 0)
+
+    # -- frames ------------------------------------------------------------
+    def _index(self, position):
+        p = operator.index(position)
+        if p < -self._frames or p >= self._frames:
+            raise IndexError(f"tarvo.Source - frame {p} of a source of {self._frames} frames")
+        return p % self._frames
+
+    def _ask_format(self):
+        fmt = Fmt()
+        _checked("ext_tarvo_getFmt", self._open_handle(), ctypes.byref(fmt), failed=lambda r: r != 0)
+        return fmt
+
+    def _read_into(self, position, target=None):
+        """Reads frame `position` (in range) bottom row first into `target`
+        (a uint8 array of the frame's bytes; a new one when None). Returns
+        the bytes, the format and the time stamp."""
+        handle = self._open_handle()
+        _checked("ext_tarvo_seek", handle, position, failed=lambda r: r != 0)
+        if self.type in _SIZES_MAY_CHANGE:
+            self._fmt = self._ask_format()
+        fmt = self._fmt
+        size = fmt.szLine * fmt.height
+        if target is None or target.size != size:
+            target = np.empty(size, np.uint8)
+        frame = Frame(target.ctypes.data, 0)
+        _checked("ext_tarvo_getFrame", handle, ctypes.byref(frame), failed=lambda r: r != 0)
+        return target, fmt, frame.msDayUtc
+
+    def read(self, position=None):
+        """(frame, time stamp in ms) of frame `position` (negative counts from
+        the end), or of the frame at the current position."""
+        p = self.position if position is None else self._index(position)
+        bits, fmt, ms = self._read_into(p)
+        return _pixels(bits, fmt), ms
+
+    def __iter__(self):
+        for p in range(self._frames):
+            yield self.read(p)[0]
+
+    def __getitem__(self, key):
+        if isinstance(key, slice):
+            return self.get_batch(range(*key.indices(self._frames)))
+        return self.read(key)[0]
+
+    def get_batch(self, positions):
+        """One (N, H, W[, C]) array of the frames at `positions`, in the order
+        asked. The positions are read in ascending order, each once, so a
+        stretch between key frames is decoded once. All frames must have one
+        shape."""
+        wanted = [self._index(p) for p in positions]
+        if not wanted:
+            return np.empty((0,) + self.shape, self.dtype)
+        # Each position lands in the first slot that asks for it; repeats are copies.
+        slots = {}
+        for k, p in enumerate(wanted):
+            slots.setdefault(p, []).append(k)
+        batch = batch_fmt = None
+        for p in sorted(slots):
+            first = slots[p][0]
+            if batch is None:
+                bits, batch_fmt, _ = self._read_into(p)
+                batch = np.empty((len(wanted), bits.size), np.uint8)
+                batch[first] = bits
+            else:
+                bits, fmt, _ = self._read_into(p, batch[first])
+                if (fmt.width, fmt.height, fmt.szPixel) != (batch_fmt.width, batch_fmt.height, batch_fmt.szPixel):
+                    raise Error(f"tarvo.Source.get_batch - frame {p} is {fmt.width} x {fmt.height} x "
+                                f"{fmt.szPixel}, frame {min(slots)} {batch_fmt.width} x {batch_fmt.height} x "
+                                f"{batch_fmt.szPixel}: a batch needs one shape")
+            for k in slots[p][1:]:
+                batch[k] = batch[first]
+        return _pixels(batch, batch_fmt)

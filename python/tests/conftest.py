@@ -1,0 +1,44 @@
+import os
+import pathlib
+import shutil
+import subprocess
+
+import numpy as np
+import pytest
+
+SAMPLES = pathlib.Path(os.environ.get("TARVO_SAMPLES", pathlib.Path(__file__).resolve().parents[2] / "samples"))
+
+
+def tool_rgb(command, width, height, channels=3):
+    """The frames an independent decoder writes to its standard output, top row first."""
+    out = subprocess.run(command, check=True, capture_output=True).stdout
+    return np.frombuffer(out, np.uint8).reshape(-1, height, width, channels)
+
+
+def ffmpeg_rgb(path, width, height):
+    return tool_rgb(["ffmpeg", "-nostdin", "-v", "error", "-i", str(path), "-f", "rawvideo",
+                     "-pix_fmt", "rgb24", "-"], width, height)
+
+
+def magick_pixels(path, width, height, channels):
+    kind = "rgb" if channels == 3 else "gray"
+    pixels = tool_rgb(["/usr/bin/convert", str(path), "-depth", "8", f"{kind}:-"], width, height, channels)[0]
+    return pixels if channels == 3 else pixels[:, :, 0]
+
+
+@pytest.fixture
+def samples():
+    return SAMPLES
+
+
+@pytest.fixture(scope="session")
+def clips(tmp_path_factory):
+    """MJPEG and MPEG-4 files made by ffmpeg with its defaults for the codec."""
+    folder = tmp_path_factory.mktemp("clips")
+    made = {}
+    for label, coding in [("mjpeg", ["-c:v", "mjpeg"]), ("mpeg4", ["-c:v", "mpeg4", "-g", "12"])]:
+        path = folder / f"{label}.avi"
+        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25",
+                        "-frames:v", "60", *coding, "-y", str(path)], check=True)
+        made[label] = path
+    return made

@@ -1,0 +1,122 @@
+import os
+import pathlib
+import random
+import shutil
+import subprocess
+
+import numpy as np
+import pytest
+
+import tarvo
+from conftest import ffmpeg_rgb, magick_pixels
+
+
+def test_an_avi_file_gives_ffmpegs_frames_in_any_order(samples):
+    with tarvo.open(samples / "clip.avi") as src:
+        assert (len(src), src.type, src.shape, src.dtype) == (10, "avi", (48, 64, 3), np.uint8)
+        assert src.fps == pytest.approx(30000 / 1001)
+        expected = ffmpeg_rgb(samples / "clip.avi", 64, 48)
+        assert all(np.array_equal(f, e) for f, e in zip(src, expected))
+        positions = list(range(len(src)))
+        random.Random(7).shuffle(positions)
+        for p in positions:
+            frame, ms = src.read(p)
+            assert np.array_equal(frame, expected[p])
+            assert ms == (p * 1001000 + 15000) // 30000
+
+
+def test_still_images_and_lists_give_the_pictures_of_their_files(samples):
+    with tarvo.open(samples / "still.ppm") as src:
+        assert (len(src), src.type, src.fps) == (1, "null", 0.0)
+        assert np.array_equal(src[0], magick_pixels(samples / "still.ppm", 64, 48, 3))
+    with tarvo.open(samples / "sequence.txt") as src:
+        assert src.type == "txt"
+        names = [f"f{k}.pgm" for k in range(6)]
+        for k, frame in enumerate(src):
+            assert frame.shape == (48, 64)
+            assert np.array_equal(frame, magick_pixels(samples / "frames" / names[k], 64, 48, 1)), k
+
+
+def test_a_list_of_mixed_sizes_is_read_frame_by_frame(samples):
+    with tarvo.open(samples / "mixed.txt") as src:
+        shapes = [frame.shape for frame in src]
+        assert shapes[-1] == (48, 64) and shapes[0] == (48, 64, 3)
+        assert np.array_equal(src[0], magick_pixels(samples / "still.ppm", 64, 48, 3))
+        with pytest.raises(tarvo.Error, match="a batch needs one shape"):
+            src.get_batch(range(len(src)))
+
+
+def test_a_raster_sequence_matches_its_frames_one_by_one(samples):
+    with tarvo.open(samples / "sequence.srs") as src:
+        assert src.type == "srs"
+        frames = list(src)
+        assert len(frames) == len(src) > 1
+        for p in reversed(range(len(src))):
+            assert np.array_equal(src.read(p)[0], frames[p])
+
+
+def test_frames_are_views_top_row_first(samples):
+    with tarvo.open(samples / "clip.avi") as src:
+        frame = src[0]
+        assert frame.base is not None and frame.strides[0] < 0
+
+
+@pytest.mark.parametrize("codec", ["mjpeg", "mpeg4"])
+def test_batches_come_in_the_order_asked_and_exact(clips, codec):
+    path = clips[codec]
+    expected = ffmpeg_rgb(path, 96, 64)
+    with tarvo.open(path) as src:
+        asked = [5, 40, 7, 7, 59, 0, -1]
+        batch = src.get_batch(asked)
+        assert batch.shape == (len(asked), 64, 96, 3)
+        for k, p in enumerate(asked):
+            assert np.array_equal(batch[k], expected[p]), (k, p)
+        assert np.array_equal(src[10:50:5], expected[10:50:5])
+        assert src[5:5].shape == (0, 64, 96, 3)
+
+
+def test_batches_read_each_position_once_in_ascending_order(clips, monkeypatch):
+    with tarvo.open(clips["mpeg4"]) as src:
+        seen = []
+        read_into = src._read_into
+        monkeypatch.setattr(src, "_read_into", lambda p, target=None: (seen.append(p), read_into(p, target))[1])
+        src.get_batch([30, 2, 30, 17, 2])
+        assert seen == [2, 17, 30]
+
+
+def test_failures_raise_the_librarys_own_message(tmp_path, samples):
+    with pytest.raises(tarvo.Error) as caught:
+        tarvo.open(tmp_path / "none.avi")
+    assert str(caught.value) == "util::AviRead::AviRead - can't open AVI file!"
+    with pytest.raises(tarvo.Error) as caught:
+        tarvo.open(tmp_path / "none.ppm")
+    assert str(caught.value) == f"img_io_load_pxm - can't open {tmp_path / 'none.ppm'}"
+    with tarvo.open(samples / "clip.avi") as src:
+        with pytest.raises(IndexError):
+            src.read(10)
+    with pytest.raises(tarvo.Error, match="closed"):
+        src.read(0)
+
+
+def test_what_else_reaches_standard_error_is_kept(tmp_path, capfd):
+    with pytest.raises(tarvo.Error):
+        tarvo.open(tmp_path / "none.ppm")
+    err = capfd.readouterr().err
+    # The library's line on every opening goes on; its failure report became the exception.
+    assert err == f"ext_tarvo_createVSFile: {tmp_path / 'none.ppm'}\n"
+    os.write(2, b"host text\n")
+    assert capfd.readouterr().err == "host text\n"
+
+
+def test_pip_installs_the_module_offline(tmp_path):
+    env = tmp_path / "venv"
+    subprocess.run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", str(env)], check=True)
+    # A copy, so that the build's leftovers stay out of the checkout.
+    here = pathlib.Path(__file__).resolve().parents[1]
+    tree = tmp_path / "python"
+    shutil.copytree(here, tree, ignore=shutil.ignore_patterns("tests", "build", "*.egg-info", "__pycache__"))
+    subprocess.run([str(env / "bin" / "pip"), "install", "-q", "--no-index", str(tree)], check=True, cwd=tmp_path)
+    installed = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    out = subprocess.run([str(env / "bin" / "python"), "-c", "import tarvo; print(tarvo.__file__)"],
+                         check=True, capture_output=True, text=True, cwd=tmp_path, env=installed).stdout
+    assert str(env) in out
