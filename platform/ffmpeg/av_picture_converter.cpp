@@ -50,8 +50,8 @@ bool isPackedRgb(AVPixelFormat format)
 
 void av_picture_converter::scaleFree::operator()(SwsContext* s) const { sws_freeContext(s); }
 
-av_picture_converter::av_picture_converter(std::int32_t width, std::int32_t rows, int bitCount)
-    : width_(width), rows_(rows), bitCount_(bitCount),
+av_picture_converter::av_picture_converter(std::int32_t width, std::int32_t rows, int bitCount, eight_bits eightBits)
+    : width_(width), rows_(rows), bitCount_(bitCount), eightBits_(eightBits),
       line_(static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount / 8))
 {
 }
@@ -74,15 +74,19 @@ bool av_picture_converter::prepare(const AVFrame& p, unsigned char* top, std::pt
                                               std::to_string(width_) + " x " + std::to_string(rows_));
     const AVPixelFormat format = static_cast<AVPixelFormat>(p.format);
     finish_ = finish::copy;
-    if (bitCount_ == 8) {
-        if (format != AV_PIX_FMT_GRAY8 && format != AV_PIX_FMT_PAL8)
-            throw av_picture_error("8-bit layout for " + formatName(format) + " pictures");
+    const bool ownBytes8 = format == AV_PIX_FMT_GRAY8 || (format == AV_PIX_FMT_PAL8 && eightBits_ == ownBytes);
+    if (bitCount_ == 8 && eightBits_ == ownBytes && !ownBytes8)
+        throw av_picture_error("8-bit layout for " + formatName(format) + " pictures");
+    if (bitCount_ == 8 && ownBytes8) {
         rows0_ = p.data[0];
         rowStep_ = p.linesize[0];
         return false;
     }
 
-    AVPixelFormat target = bitCount_ == 24 ? AV_PIX_FMT_BGR24 : bitCount_ == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGB555LE;
+    AVPixelFormat target = bitCount_ == 8    ? AV_PIX_FMT_GRAY8
+                           : bitCount_ == 24 ? AV_PIX_FMT_BGR24
+                           : bitCount_ == 32 ? AV_PIX_FMT_BGRA
+                                             : AV_PIX_FMT_RGB555LE;
     if (format == target || (bitCount_ == 16 && format == AV_PIX_FMT_RGB565LE)) {
         rows0_ = p.data[0];
         rowStep_ = p.linesize[0];
@@ -112,6 +116,8 @@ bool av_picture_converter::prepare(const AVFrame& p, unsigned char* top, std::pt
         sourceFull = 1;
     else if (p.color_range == AVCOL_RANGE_MPEG)
         sourceFull = 0;
+    if (target == AV_PIX_FMT_GRAY8)
+        targetFull = 1;  // grey levels of a grey palette span 0 to 255, as ffmpeg writes gray pictures
     const int* matrix = matrixFor(p.colorspace);
     sws_setColorspaceDetails(scale_.get(), matrix, sourceFull, matrix, targetFull, brightness, contrast, saturation);
 

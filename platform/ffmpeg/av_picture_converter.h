@@ -1,6 +1,7 @@
 // Decoded pictures (libavcodec frames) into the rows of a device-independent
 // bitmap: 24 bits blue-green-red, 32 bits blue-green-red-alpha, 16 bits
-// 5-5-5 (red highest), 8 bits the decoder's own palette indices or grey levels.
+// 5-5-5 (red highest), 8 bits the decoder's own palette indices or grey levels
+// (or, when asked for greyLevels, the grey levels of any picture).
 //
 // Colour pictures are converted by libswscale with the options and colour
 // matrix choice of ffmpeg's own scale filter, so that a picture comes out as
@@ -32,7 +33,11 @@ public:
 
 class av_picture_converter {
 public:
-    av_picture_converter(std::int32_t width, std::int32_t rows, int bitCount);
+    // What an 8-bit layout holds: a grey or palette picture's own bytes
+    // (other pictures are refused), or grey levels converted from any picture.
+    enum eight_bits { ownBytes, greyLevels };
+
+    av_picture_converter(std::int32_t width, std::int32_t rows, int bitCount, eight_bits eightBits = ownBytes);
     ~av_picture_converter();
     av_picture_converter(const av_picture_converter&) = delete;
     av_picture_converter& operator=(const av_picture_converter&) = delete;
@@ -56,6 +61,7 @@ private:
 
     std::int32_t width_, rows_;
     int bitCount_;
+    eight_bits eightBits_;
     std::size_t line_;  // bytes of one converted row
     std::unique_ptr<SwsContext, scaleFree> scale_;
     std::vector<std::uint8_t> scratch_;

@@ -176,3 +176,6 @@ HRESULT AVIStreamGetFrameClose(PGETFRAME pg);
 LPCSTR AVIGetLastErrorText(void);
 
 } // extern "C"
+
+// The capture window interface.
+#include "cap_interface.h"
