@@ -7,7 +7,10 @@
 //   2. the still-image loaders;
 //   3. the AVI file interface, started before any AVI source can exist;
 //   4. the file sources;
-//   5. the live sources.
+//   5. the live sources;
+//   6. the capture sources' window table, which their windows' callbacks
+//      reach; it goes first at unload, which is safe because the handle
+//      table can hold no live source.
 // The creator registry is a function-local static built by the first
 // creator that registers, so it goes after that creator and before the
 // handle table.
@@ -16,6 +19,8 @@
 #include "tarvo/imageio/img_io_ras.h"
 #include "tarvo/interface/vs_manager.h"
 #include "tarvo/live/vs_grab_test.h"
+#include "tarvo/live/vs_grab_w32MCI.h"
+#include "tarvo/live/vs_grab_w32MCI_windows.h"
 #include "tarvo/sequence/vs_file_srs.h"
 #include "tarvo/sequence/vs_file_txt.h"
 #include "tarvo/source/registry.h"
@@ -46,5 +51,9 @@ util::RegistryCreator<vs_file, vs_file_wmv> creatorWmv;
 // 5. Live sources, by name. Nothing in the library looks them up: the
 // exported interface cannot open them (see the README).
 util::RegistryCreator<vs_grab, vs_grab_test> creatorTest;
+util::RegistryCreator<vs_grab, vs_grab_w32MCI> creatorW32MCI;
 
 } // namespace
+
+// 6. The capture sources' window table.
+vs_grab_w32MCI_windows captureWindows;

@@ -24,6 +24,7 @@ public:
     bool canStream = true;                 // else read() only
     std::vector<std::uint32_t> formats{V4L2_PIX_FMT_YUYV};
     bool keepsItsSize = false;             // answers every request with its own size
+    int answersBeforeStuck = -1;           // after this many format requests, answers 176 x 144 to all
     std::uint32_t width = 320, height = 240, pixelFormat = V4L2_PIX_FMT_YUYV;
     std::uint32_t linePadding = 0;         // bytes after each row
     bool grabFails = false;
@@ -109,7 +110,11 @@ public:
                 return fail(EBUSY);
             const std::uint32_t f =
                 std::find(formats.begin(), formats.end(), p.pixelformat) != formats.end() ? p.pixelformat : formats[0];
-            const std::uint32_t w = keepsItsSize ? width : p.width, h = keepsItsSize ? height : p.height;
+            std::uint32_t w = keepsItsSize ? width : p.width, h = keepsItsSize ? height : p.height;
+            if (answersBeforeStuck == 0)
+                w = 176, h = 144;
+            else if (answersBeforeStuck > 0)
+                --answersBeforeStuck;
             const std::uint32_t oldW = width, oldH = height, oldF = pixelFormat;
             width = w, height = h, pixelFormat = f;
             p = current();
