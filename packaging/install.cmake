@@ -1,0 +1,68 @@
+# What `cmake --install` puts where, and the Debian packages cpack makes of it.
+#
+#   libtarvo       libtarvo.so.N (N: the major version)                          (component library)
+#   libtarvo-dev   tarvo.h, libtarvo.so, CMake config, tarvo.pc (component development)
+#   tarvo-tools    bin/tarvo and its man page             (component tools)
+#   libtarvo-java  tarvo_jni, glimra and the jar          (component java)
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set_target_properties(tarvo PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+  PUBLIC_HEADER ${CMAKE_SOURCE_DIR}/tarvo/interface/tarvo.h)
+install(TARGETS tarvo EXPORT tarvoTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+
+set(tarvo_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/tarvo)
+install(EXPORT tarvoTargets NAMESPACE tarvo:: DESTINATION ${tarvo_cmake_dir} COMPONENT development)
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/tarvoConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/packaging/tarvoConfig.cmake INSTALL_DESTINATION ${tarvo_cmake_dir})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/packaging/tarvoConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tarvoConfig.cmake ${CMAKE_BINARY_DIR}/packaging/tarvoConfigVersion.cmake
+  DESTINATION ${tarvo_cmake_dir} COMPONENT development)
+# The .pc file finds the prefix from its own place, so any install prefix works.
+file(RELATIVE_PATH tarvo_pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+set(TARVO_PC_PREFIX "\${pcfiledir}/${tarvo_pc_to_prefix}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tarvo.pc.in ${CMAKE_BINARY_DIR}/packaging/tarvo.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tarvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT development)
+
+install(TARGETS tarvo_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+install(FILES ${CMAKE_SOURCE_DIR}/tools/tarvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+
+if(TARVO_JAVA)
+  install(TARGETS tarvo_jni glimra LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/jni COMPONENT java)
+  install_jar(tarvo_java DESTINATION ${CMAKE_INSTALL_DATADIR}/java COMPONENT java)
+endif()
+
+# Installed programs and the binding find libtarvo where it was installed.
+set_target_properties(tarvo_tool PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+if(TARVO_JAVA)
+  set_target_properties(tarvo_jni PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tarvo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "tarvo developers <tarvo@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "frames of video files, image lists and still images, with time stamps")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+set(CPACK_COMPONENTS_ALL library development tools)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libtarvo)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtarvo-dev)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME tarvo-tools)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libtarvo (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libtarvo (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+if(TARVO_JAVA)
+  list(APPEND CPACK_COMPONENTS_ALL java)
+  set(CPACK_DEBIAN_JAVA_PACKAGE_NAME libtarvo-java)
+  set(CPACK_DEBIAN_JAVA_PACKAGE_SECTION java)
+  set(CPACK_DEBIAN_JAVA_PACKAGE_DEPENDS "libtarvo (= ${PROJECT_VERSION}), default-jre-headless | java17-runtime-headless")
+endif()
+include(CPack)

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Builds the Debian packages with cpack, installs them with dpkg on this
+# machine (as root), runs the installed tool and the Java classes' jar check,
+# and removes them again.
+#   test_debian_packages.sh BUILD_DIR SCRATCH SAMPLE
+set -eu
+build=$(cd "$1" && pwd) scratch=$2 sample=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+packages="tarvo-tools libtarvo-java libtarvo-dev libtarvo"
+if [ "$(id -u)" != 0 ]; then echo "skipped: dpkg -i needs root"; exit 0; fi
+rm -rf "$scratch" && mkdir -p "$scratch"
+remove() { dpkg -r $packages > "$scratch/remove.log" 2>&1 || true; }
+trap remove EXIT
+remove
+(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" > cpack.log) ||
+  { cat "$scratch/cpack.log"; exit 1; }
+ls "$scratch"/*.deb
+for p in $packages; do
+  [ -f "$scratch/${p}_1.0.0_amd64.deb" ] || { echo "no package $p"; exit 1; }
+done
+# The library's package names the Debian libraries it was linked with.
+dpkg-deb -f "$scratch/libtarvo_1.0.0_amd64.deb" Depends | grep -q "libavcodec" ||
+  { echo "libtarvo does not depend on libavcodec:"; dpkg-deb -f "$scratch/libtarvo_1.0.0_amd64.deb" Depends; exit 1; }
+dpkg -i "$scratch"/*.deb > "$scratch/install.log" 2>&1 || { cat "$scratch/install.log"; exit 1; }
+out=$(/usr/bin/tarvo info "$sample" 2>/dev/null)
+echo "$out" | grep -q "frames      10" || { echo "installed tarvo info printed:"; echo "$out"; exit 1; }
+[ -f /usr/include/tarvo.h ] && [ -f /usr/share/man/man1/tarvo.1.gz -o -f /usr/share/man/man1/tarvo.1 ] &&
+  [ -f /usr/share/java/tarvo.jar ] || { echo "installed files missing"; exit 1; }
+remove
+trap - EXIT
+if [ -e /usr/bin/tarvo ]; then echo "dpkg -r left /usr/bin/tarvo"; exit 1; fi
+echo "packages built, installed, run and removed: $packages"
