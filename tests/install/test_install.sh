@@ -23,4 +23,14 @@ cc $cflags "$here/consumer/consumer.c" -o "$scratch/pc-consumer" $(pkg-config --
   -Wl,-rpath,"$(pkg-config --variable=libdir tarvo)"
 got=$("$scratch/pc-consumer" "$sample" 2>/dev/null)
 [ "$got" = "$expected" ] || { echo "pkg-config consumer printed: $got"; exit 1; }
-echo "find_package and pkg-config consumers: $got"
+
+# The README's C example, as written, built the README's way and run where clip.avi is.
+readme=$here/../../README.md
+awk '/^```c$/ {inside = 1; next} /^```$/ {if (inside) exit} inside' "$readme" > "$scratch/readme.c"
+[ -s "$scratch/readme.c" ] || { echo "no C example in $readme"; exit 1; }
+# shellcheck disable=SC2046
+cc $cflags "$scratch/readme.c" -o "$scratch/readme-example" $(pkg-config --cflags --libs tarvo) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir tarvo)"
+(cd "$(dirname "$sample")" && "$scratch/readme-example" 2> "$scratch/readme-example.err") ||
+  { echo "the README example failed:"; cat "$scratch/readme-example.err"; exit 1; }
+echo "find_package and pkg-config consumers: $got; the README example runs"
