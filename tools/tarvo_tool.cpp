@@ -3,8 +3,12 @@
 //   tarvo info NAME...    type, descriptor, frame count, rate and format of each source
 //   tarvo dump NAME DIR   every frame as PGM (grey) or PPM (colour), top row first,
 //                         and DIR/timestamps.txt with each frame's time stamp
+//   tarvo live test WxHxB DIR [N]            N frames (10) of the test pattern, as dump writes them
+//   tarvo live capture INDEX WxHxB DIR [N]   N frames (10) of capture driver INDEX (/dev/videoINDEX)
 //   tarvo                 info and dump of every bundled sample
 #include "avi_layer_reason.h"
+#include "live_command.h"
+#include "pnm_frame.h"
 #include "tarvo.h"
 
 #include <algorithm>
@@ -62,35 +66,6 @@ bool info(const std::string& name)
     return true;
 }
 
-// Frames are bottom row first; PNM files top row first. Grey frames become
-// PGM (16-bit ones with the most significant byte first, as PNM stores them),
-// colour frames PPM (a fourth byte per pixel is dropped).
-bool writePnm(const std::string& path, const ext_tarvo_fmt& f, const unsigned char* bits)
-{
-    const bool colour = f.szPixel >= 3;
-    if (f.szPixel != 1 && f.szPixel != 2 && f.szPixel != 3 && f.szPixel != 4) {
-        std::cerr << "tarvo: no picture file for " << f.szPixel << "-byte pixels\n";
-        return false;
-    }
-    std::ofstream out(path, std::ios::binary);
-    out << (colour ? "P6\n" : "P5\n") << f.width << " " << f.height << "\n" << (f.szPixel == 2 ? 65535 : 255) << "\n";
-    std::vector<unsigned char> row(static_cast<std::size_t>(f.width) * (colour ? 3 : f.szPixel));
-    for (int32_t y = f.height - 1; y >= 0; --y) {
-        const unsigned char* in = bits + static_cast<std::size_t>(y) * f.szLine;
-        for (int32_t x = 0; x < f.width; ++x) {
-            const unsigned char* p = in + static_cast<std::size_t>(x) * f.szPixel;
-            if (colour)
-                std::copy(p, p + 3, &row[3 * static_cast<std::size_t>(x)]);
-            else if (f.szPixel == 2)
-                row[2 * x] = p[1], row[2 * x + 1] = p[0];
-            else
-                row[x] = p[0];
-        }
-        out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
-    }
-    return static_cast<bool>(out);
-}
-
 bool dump(const std::string& name, const std::string& dir)
 {
     if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -122,7 +97,7 @@ bool dump(const std::string& name, const std::string& dir)
         }
         char file[32];
         std::snprintf(file, sizeof file, "frame%06d.%s", i, f.szPixel >= 3 ? "ppm" : "pgm");
-        if (!writePnm(dir + "/" + file, f, buffer.data())) {
+        if (!writePnm(dir + "/" + file, f.width, f.height, f.szPixel, f.szLine, buffer.data())) {
             std::cerr << "tarvo: can't write " << dir << "/" << file << "\n";
             return false;
         }
@@ -155,6 +130,8 @@ int usage()
 {
     std::cerr << "usage: tarvo info NAME...\n"
                  "       tarvo dump NAME DIR\n"
+                 "       tarvo live test WxHxB DIR [N]\n"
+                 "       tarvo live capture INDEX WxHxB DIR [N]\n"
                  "       tarvo            (info and dump of the bundled samples)\n";
     return 2;
 }
@@ -186,5 +163,10 @@ int main(int argc, char** argv)
     }
     if (args[0] == "dump" && args.size() == 3)
         return dump(args[1], args[2]) ? 0 : 1;
+    if (args[0] == "live") {
+        const int status = liveCommand(args);
+        if (status >= 0)
+            return status;
+    }
     return usage();
 }

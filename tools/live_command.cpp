@@ -1,0 +1,99 @@
+#include "live_command.h"
+
+#include "pnm_frame.h"
+
+#include "tarvo/image/img_wrap.h"
+#include "tarvo/source/registry.h"
+#include "tarvo/source/vs_grab.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+// "640x480x3": width, height, bytes per pixel.
+bool parseFormat(const std::string& text, int& width, int& height, int& szPixel)
+{
+    char tail = 0;
+    return std::sscanf(text.c_str(), "%dx%dx%d%c", &width, &height, &szPixel, &tail) == 3 && width > 0 &&
+           height > 0 && szPixel > 0;
+}
+
+bool parseCount(const std::string& text, int& value)
+{
+    char tail = 0;
+    return std::sscanf(text.c_str(), "%d%c", &value, &tail) == 1 && value >= 0;
+}
+
+// The failure a library object raised, as the exports would report it.
+template <class Call>
+bool reported(const std::string& what, Call call)
+{
+    try {
+        call();
+        return true;
+    } catch (const std::exception& e) {
+        std::cerr << "tarvo: " << what << ": " << e.what() << "\n";
+    } catch (const char* text) {
+        std::cerr << "tarvo: " << what << ": " << text << "\n";
+    }
+    return false;
+}
+
+} // namespace
+
+int liveCommand(const std::vector<std::string>& args)
+{
+    const bool capture = args.size() >= 2 && args[1] == "capture";
+    const std::size_t first = capture ? 3 : 2;  // the format's place
+    if (args.size() < 2 || (args[1] != "test" && !capture) || args.size() < first + 2 || args.size() > first + 3)
+        return -1;
+    int driver = 0, width = 0, height = 0, szPixel = 0, frames = 10;
+    if ((capture && !parseCount(args[2], driver)) || !parseFormat(args[first], width, height, szPixel) ||
+        (args.size() == first + 3 && !parseCount(args[first + 2], frames)))
+        return -1;
+    const std::string dir = args[first + 1];
+    const std::string key = capture ? "w32MCI" : "test";
+
+    std::unique_ptr<vs_grab> source;
+    std::unique_ptr<img_fmt> format;
+    if (!reported("live " + args[1], [&] {
+            format.reset(new img_fmt(width, height, szPixel, 0));
+            const vs_grab_args grabArgs{format.get(), driver, 0};
+            source.reset(util::registry::create<vs_grab>(key, grabArgs));
+        }))
+        return 1;
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::cerr << "tarvo: can't make " << dir << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    std::ofstream stamps(dir + "/timestamps.txt");
+    img_wrap image;
+    for (int i = 0; i < frames; ++i) {
+        std::int32_t stamp = 0;
+        if (!reported("live " + args[1] + ": frame " + std::to_string(i), [&] {
+                source->getFrame(image);
+                stamp = source->timestamp();
+            }))
+            return 1;
+        const img_fmt& f = image.fmt();
+        if (f.szPixel() == 4 && (f.pixelType() & 4)) {
+            std::cerr << "tarvo: no picture file for 4-byte real pixels\n";
+            return 1;
+        }
+        char file[32];
+        std::snprintf(file, sizeof file, "frame%06d.%s", i, f.szPixel() >= 3 ? "ppm" : "pgm");
+        if (!writePnm(dir + "/" + file, f.width(), f.height(), f.szPixel(), f.szLine(), image.rawBits())) {
+            std::cerr << "tarvo: can't write " << dir << "/" << file << "\n";
+            return 1;
+        }
+        stamps << file << " " << stamp << "\n";
+    }
+    std::cout << "live " << args[1] << ": " << frames << " frames written to " << dir << "\n";
+    return 0;
+}
