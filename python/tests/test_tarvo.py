@@ -25,6 +25,25 @@ def test_an_avi_file_gives_ffmpegs_frames_in_any_order(samples):
             assert ms == (p * 1001000 + 15000) // 30000
 
 
+def every_sample():
+    from conftest import SAMPLES
+    return sorted(p.name for p in SAMPLES.iterdir() if p.is_file() and p.suffix != ".md")
+
+
+@pytest.mark.parametrize("name", every_sample())
+def test_every_sample_reads_the_same_in_any_order(samples, name):
+    with tarvo.open(samples / name) as src:
+        assert len(src) >= 1 and src.type != "<none>"
+        in_order = [src.read(p) for p in range(len(src))]
+        positions = list(range(len(src)))
+        random.Random(3).shuffle(positions)
+        for p in positions:
+            frame, ms = src.read(p)
+            assert np.array_equal(frame, in_order[p][0]) and ms == in_order[p][1], p
+        if len({f.shape for f, _ in in_order}) == 1:
+            assert np.array_equal(src.get_batch(positions), np.stack([in_order[p][0] for p in positions]))
+
+
 def test_still_images_and_lists_give_the_pictures_of_their_files(samples):
     with tarvo.open(samples / "still.ppm") as src:
         assert (len(src), src.type, src.fps) == (1, "null", 0.0)
