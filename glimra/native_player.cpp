@@ -147,11 +147,11 @@ void paint(JNIEnv* env, jobject self, jobject graphics)
     }
 }
 
-void throwJava(JNIEnv* env, const char* javaClass, const std::string& message)
+void throwJava(JNIEnv* env, const char* javaClass, const char* message)
 {
     jclass exceptionClass = env->FindClass(javaClass);
     if (exceptionClass)
-        env->ThrowNew(exceptionClass, message.c_str());
+        env->ThrowNew(exceptionClass, message);
 }
 
 } // namespace
@@ -161,10 +161,12 @@ extern "C" JNIEXPORT void JNICALL Java_dorvan_kelto_NativePlayer_iscrtajSe(JNIEn
     try {
         paint(env, self, graphics);
     } catch (const PaintFailure& failure) {
-        throwJava(env, failure.javaClass, failure.message);
+        throwJava(env, failure.javaClass, failure.message.c_str());
     } catch (const std::bad_alloc&) {
         throwJava(env, "java/lang/OutOfMemoryError", "glimra iscrtajSe - no memory for the frame's bitmap");
     } catch (const std::exception& e) {
-        throwJava(env, "java/lang/IllegalStateException", std::string("glimra iscrtajSe - ") + e.what());
+        throwJava(env, "java/lang/IllegalStateException", e.what());
+    } catch (...) {
+        throwJava(env, "java/lang/IllegalStateException", "glimra iscrtajSe - unknown failure");
     }
 }

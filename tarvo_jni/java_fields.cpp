@@ -1,11 +1,11 @@
 #include "java_fields.h"
 
-#include <iostream>
-#include <string>
+#include <cstdio>
 
 void javaThrow(JNIEnv* env, const char* message)
 {
-    std::cerr << std::string("Throwing java exception\n") + message + "\n";
+    // One write that allocates nothing: this also reports a failed allocation.
+    std::fprintf(stderr, "Throwing java exception\n%s\n", message);
     jclass exceptionClass = env->FindClass("Exception");
     if (exceptionClass)
         env->ThrowNew(exceptionClass, message);

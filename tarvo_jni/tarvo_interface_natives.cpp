@@ -45,6 +45,19 @@ bool refuseNull(JNIEnv* env, jobject object, const char* message)
     return true;
 }
 
+// Runs a native method's body; a failed allocation of the binding's own (a
+// name's copy, a message) ends in the exception instead of leaving the method.
+template <class Result, class Body>
+Result guarded(JNIEnv* env, Result failure, Body body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        javaThrow(env, "tarvo: out of memory");
+    }
+    return failure;
+}
+
 std::string frameMessage(const char* what, std::int64_t bytes)
 {
     return std::string("tarvo ext_tarvo_getFrame: ") + what + " " + std::to_string(bytes) + " bytes";
@@ -57,19 +70,23 @@ extern "C" {
 JNIEXPORT jint JNICALL Java_dorvan_kelto_rovova_tarvo_TarvoInterface_ext_1tarvo_1createVSFile(JNIEnv* env, jobject,
                                                                                               jstring name)
 {
-    std::string copy;
-    if (!copyName(env, name, copy))
-        return -1;
-    return ext_tarvo_createVSFile(copy.c_str());
+    return guarded<jint>(env, -1, [&]() -> jint {
+        std::string copy;
+        if (!copyName(env, name, copy))
+            return -1;
+        return ext_tarvo_createVSFile(copy.c_str());
+    });
 }
 
 JNIEXPORT jint JNICALL Java_dorvan_kelto_rovova_tarvo_TarvoInterface_ext_1tarvo_1createVSGrab(JNIEnv* env, jobject,
                                                                                               jstring name)
 {
-    std::string copy;
-    if (!copyName(env, name, copy))
-        return -1;
-    return ext_tarvo_createVSGrab(copy.c_str());
+    return guarded<jint>(env, -1, [&]() -> jint {
+        std::string copy;
+        if (!copyName(env, name, copy))
+            return -1;
+        return ext_tarvo_createVSGrab(copy.c_str());
+    });
 }
 
 JNIEXPORT jint JNICALL Java_dorvan_kelto_rovova_tarvo_TarvoInterface_ext_1tarvo_1destroy(JNIEnv* env, jobject self)
@@ -106,43 +123,45 @@ JNIEXPORT jint JNICALL Java_dorvan_kelto_rovova_tarvo_TarvoInterface_ext_1tarvo_
 JNIEXPORT jint JNICALL Java_dorvan_kelto_rovova_tarvo_TarvoInterface_ext_1tarvo_1getFrame(JNIEnv* env, jobject self,
                                                                                           jobject frame)
 {
-    if (refuseNull(env, frame, "tarvo ext_tarvo_getFrame: null frame object"))
-        return -1;
-    jfieldID bitsId = javaGetFieldId(env, frame, "bits", "[B");
-    if (!bitsId)
-        return -1;
-    auto bits = static_cast<jbyteArray>(env->GetObjectField(frame, bitsId));
-    if (refuseNull(env, bits, "tarvo ext_tarvo_getFrame: null bits array"))
-        return -1;
-    const jsize length = env->GetArrayLength(bits);
-    jfieldID stampId = javaGetFieldId(env, frame, "msDayUtc", "I");
-    if (!stampId)
-        return -1;
-    jint handle;
-    if (!handleOf(env, self, handle))
-        return -1;
+    return guarded<jint>(env, -1, [&]() -> jint {
+        if (refuseNull(env, frame, "tarvo ext_tarvo_getFrame: null frame object"))
+            return -1;
+        jfieldID bitsId = javaGetFieldId(env, frame, "bits", "[B");
+        if (!bitsId)
+            return -1;
+        auto bits = static_cast<jbyteArray>(env->GetObjectField(frame, bitsId));
+        if (refuseNull(env, bits, "tarvo ext_tarvo_getFrame: null bits array"))
+            return -1;
+        const jsize length = env->GetArrayLength(bits);
+        jfieldID stampId = javaGetFieldId(env, frame, "msDayUtc", "I");
+        if (!stampId)
+            return -1;
+        jint handle;
+        if (!handleOf(env, self, handle))
+            return -1;
 
-    ext_tarvo_fmt format{};
-    if (ext_tarvo_getFmt(handle, &format) != 0)
-        return -1;
-    const std::int64_t bytes = std::int64_t(format.szLine) * format.height;
-    if (bytes < 0 || bytes > length) {
-        const std::string needs = ", the frame needs " + std::to_string(bytes) + " bytes";
-        javaThrow(env, (frameMessage("bits holds", length) + needs).c_str());
-        return -1;
-    }
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[bytes > 0 ? bytes : 1]);
-    if (!buffer) {
-        javaThrow(env, frameMessage("cannot allocate", bytes).c_str());
-        return -1;
-    }
-    ext_tarvo_frame record{buffer.get(), 0};
-    const jint result = ext_tarvo_getFrame(handle, &record);
-    if (result != 0)
+        ext_tarvo_fmt format{};
+        if (ext_tarvo_getFmt(handle, &format) != 0)
+            return -1;
+        const std::int64_t bytes = std::int64_t(format.szLine) * format.height;
+        if (bytes < 0 || bytes > length) {
+            const std::string needs = ", the frame needs " + std::to_string(bytes) + " bytes";
+            javaThrow(env, (frameMessage("bits holds", length) + needs).c_str());
+            return -1;
+        }
+        std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[bytes > 0 ? bytes : 1]);
+        if (!buffer) {
+            javaThrow(env, frameMessage("cannot allocate", bytes).c_str());
+            return -1;
+        }
+        ext_tarvo_frame record{buffer.get(), 0};
+        const jint result = ext_tarvo_getFrame(handle, &record);
+        if (result != 0)
+            return result;
+        env->SetByteArrayRegion(bits, 0, static_cast<jsize>(bytes), reinterpret_cast<const jbyte*>(buffer.get()));
+        env->SetIntField(frame, stampId, record.msDayUtc);
         return result;
-    env->SetByteArrayRegion(bits, 0, static_cast<jsize>(bytes), reinterpret_cast<const jbyte*>(buffer.get()));
-    env->SetIntField(frame, stampId, record.msDayUtc);
-    return result;
+    });
 }
 
 JNIEXPORT jint JNICALL Java_dorvan_kelto_rovova_tarvo_TarvoInterface_ext_1tarvo_1seek(JNIEnv* env, jobject self,
