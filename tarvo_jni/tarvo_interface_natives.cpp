@@ -27,7 +27,12 @@ bool copyName(JNIEnv* env, jstring name, std::string& copy)
         javaThrow(env, "tarvo ctor: illegal string argument");
         return false;
     }
-    copy = chars;
+    try {
+        copy = chars;
+    } catch (...) {
+        env->ReleaseStringUTFChars(name, chars);
+        throw;
+    }
     env->ReleaseStringUTFChars(name, chars);
     return true;
 }
