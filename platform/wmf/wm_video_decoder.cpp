@@ -291,6 +291,9 @@ std::int64_t wm_video_decoder::stampOf(const AVFrame& picture) const
 
 void wm_video_decoder::fail(HRESULT code, const std::string& what)
 {
-    positioned_ = false;  // the decoder's state is unknown: start at a key frame next time
+    // The decoder's and the demuxer's state are unknown: start at a key frame,
+    // found by a seek, next time.
+    positioned_ = false;
+    file_.claim(nullptr);
     throw wm_error(code, "wm_video_decoder - stored frame " + std::to_string(wanted_) + ": " + what);
 }

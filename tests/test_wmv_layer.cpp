@@ -1,0 +1,323 @@
+// The Windows Media layer on its own: outputs and media types, samples by
+// frame and by time against ffmpeg's decode, the header attributes, and the
+// ASF header reader on damaged headers.
+#include "failure_text.h"
+#include "wmv_reader.h"
+#include "wmv_test_files.h"
+
+#include "asf_header.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+namespace {
+
+const WM_MEDIA_TYPE& typeOf(const std::vector<BYTE>& buffer)
+{
+    return *reinterpret_cast<const WM_MEDIA_TYPE*>(buffer.data());
+}
+
+VIDEOINFOHEADER videoInfo(const std::vector<BYTE>& buffer)
+{
+    VIDEOINFOHEADER v;
+    std::memcpy(&v, typeOf(buffer).pbFormat, sizeof v);
+    return v;
+}
+
+} // namespace
+
+// The video output announces packed bottom-up 24-bit RGB; an audio stream
+// before it is output 0 and keeps its own stream number.
+TEST(wmv_layer, outputsAndTheirMediaTypes)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"after_audio", "162x37", 10, 12, "-c:v wmv2", true}, path);
+    opened_wmv file(path);
+    ASSERT_EQ(file.result, S_OK);
+    DWORD outputs = 0;
+    ASSERT_EQ(file.reader->GetOutputCount(&outputs), S_OK);
+    ASSERT_EQ(outputs, 2u);
+    WORD streams[2] = {0, 0};
+    file.reader->GetStreamNumberForOutput(0, &streams[0]);
+    file.reader->GetStreamNumberForOutput(1, &streams[1]);
+    EXPECT_EQ(streams[0], 1);
+    EXPECT_EQ(streams[1], 2);
+
+    EXPECT_TRUE(IsEqualGUID(typeOf(file.mediaType(0)).majortype, WMMEDIATYPE_Audio));
+    const std::vector<BYTE> video = file.mediaType(1);
+    ASSERT_EQ(video.size(), sizeof(WM_MEDIA_TYPE) + sizeof(VIDEOINFOHEADER));
+    const WM_MEDIA_TYPE& t = typeOf(video);
+    EXPECT_TRUE(IsEqualGUID(t.majortype, WMMEDIATYPE_Video));
+    EXPECT_TRUE(IsEqualGUID(t.subtype, WMMEDIASUBTYPE_RGB24));
+    EXPECT_TRUE(IsEqualGUID(t.formattype, WMFORMAT_VideoInfo));
+    EXPECT_EQ(t.lSampleSize, 162u * 3 * 37);
+    const VIDEOINFOHEADER v = videoInfo(video);
+    EXPECT_EQ(v.bmiHeader.biWidth, 162);
+    EXPECT_EQ(v.bmiHeader.biHeight, 37);  // positive: bottom row first
+    EXPECT_EQ(v.bmiHeader.biBitCount, 24);
+    EXPECT_EQ(v.bmiHeader.biCompression, static_cast<DWORD>(BI_RGB));
+    EXPECT_EQ(v.AvgTimePerFrame, 1000000);  // 10 frames per second
+
+    // Samples come from the video stream only; each is exactly the packed frame.
+    EXPECT_EQ(file.next(1), "");
+    EXPECT_EQ(file.result, NS_E_INVALID_REQUEST);
+    EXPECT_EQ(file.next(2).size(), 162u * 3 * 37);
+}
+
+// Frame p by number, in any order, is ffmpeg's picture p; reading on gives
+// the following frames with their times, then no more samples.
+TEST(wmv_layer, framesByNumberAndInOrder)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"key_every_25", "160x120", 25, 60, "-c:v wmv2 -g 25"}, path);
+    const std::vector<std::string> expected = ffmpegWmvFrames(path, 160, 120, false);
+    ASSERT_EQ(expected.size(), 60u);
+    opened_wmv file(path);
+    ASSERT_EQ(file.result, S_OK);
+
+    std::vector<int> order(60);
+    for (int k = 0; k < 60; ++k)
+        order[static_cast<std::size_t>(k)] = k;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    for (int k : order) {
+        ASSERT_EQ(file.reader->SetRangeByFrame(1, static_cast<QWORD>(k), 0), S_OK);
+        QWORD time = 0;
+        ASSERT_TRUE(file.next(1, &time) == expected[static_cast<std::size_t>(k)]) << "frame " << k;
+        EXPECT_EQ(time, static_cast<QWORD>(k) * 400000);
+    }
+
+    ASSERT_EQ(file.reader->SetRangeByFrame(1, 50, 0), S_OK);
+    for (int k = 50; k < 60; ++k) {
+        QWORD time = 0;
+        ASSERT_TRUE(file.next(1, &time) == expected[static_cast<std::size_t>(k)]) << "frame " << k;
+        EXPECT_EQ(time, static_cast<QWORD>(k) * 400000);
+    }
+    EXPECT_EQ(file.next(1), "");
+    EXPECT_EQ(file.result, NS_E_NO_MORE_SAMPLES);
+    EXPECT_EQ(file.reader->SetRangeByFrame(1, 60, 0), S_OK);
+    EXPECT_EQ(file.next(1), "");
+    EXPECT_EQ(file.result, NS_E_NO_MORE_SAMPLES);
+    EXPECT_EQ(file.reader->SetRangeByFrame(2, 0, 0), NS_E_INVALID_REQUEST);  // no such stream
+}
+
+// By time: the first frame at or after it.
+TEST(wmv_layer, framesByTime)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
+    const std::vector<std::string> expected = ffmpegWmvFrames(path, 176, 144, false);
+    opened_wmv file(path);
+    const struct {
+        QWORD time;
+        int frame;
+    } cases[] = {{0, 0}, {1, 1}, {1000000, 1}, {1000001, 2}, {7500000, 8}, {11000000, 11}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(file.reader->SetRange(c.time, 0), S_OK);
+        QWORD time = 0;
+        EXPECT_TRUE(file.next(1, &time) == expected[static_cast<std::size_t>(c.frame)]) << c.time;
+        EXPECT_EQ(time, static_cast<QWORD>(c.frame) * 1000000);
+    }
+    ASSERT_EQ(file.reader->SetRange(11000001, 0), S_OK);
+    EXPECT_EQ(file.next(1), "");
+    EXPECT_EQ(file.result, NS_E_NO_MORE_SAMPLES);
+}
+
+TEST(wmv_layer, openingAnswersWhyItFails)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"wmv2_10fps", "176x144", 10, 3, "-c:v wmv2"}, path);
+    const std::string bytes = readFile(path);
+    EXPECT_EQ(opened_wmv(dir / "missing.wmv").result, NS_E_FILE_OPEN_FAILED);
+    writeFile(dir / "text.wmv", "not a Windows Media file\n");
+    EXPECT_EQ(opened_wmv(dir / "text.wmv").result, ASF_E_BADFILE);
+    writeFile(dir / "cut.wmv", bytes.substr(0, 100));
+    EXPECT_EQ(opened_wmv(dir / "cut.wmv").result, ASF_E_BADFILE);
+
+    opened_wmv twice(path);
+    std::vector<wchar_t> wide(path.begin(), path.end());
+    wide.push_back(0);
+    EXPECT_EQ(twice.reader->Open(wide.data()), NS_E_INVALID_REQUEST);
+}
+
+// ---- header attributes ----
+
+struct opened_header {
+    explicit opened_header(const std::string& path)
+    {
+        WMCreateEditor(&editor);
+        std::vector<wchar_t> wide(path.begin(), path.end());
+        wide.push_back(0);
+        opened = editor->Open(wide.data());
+        editor->QueryInterface(IID_IWMHeaderInfo, reinterpret_cast<void**>(&info));
+    }
+    ~opened_header()
+    {
+        info->Release();
+        editor->Release();
+    }
+
+    HRESULT get(const wchar_t* name, WMT_ATTR_DATATYPE* type, BYTE* value, WORD* length)
+    {
+        WORD stream = 0;
+        return info->GetAttributeByName(&stream, name, type, value, length);
+    }
+
+    IWMMetadataEditor* editor = nullptr;
+    IWMHeaderInfo* info = nullptr;
+    HRESULT opened;
+};
+
+TEST(wmv_layer, headerAttributesComeFromTheHeaderObjects)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
+    opened_header plain(path);
+    ASSERT_EQ(plain.opened, S_OK);
+    WMT_ATTR_DATATYPE type;
+    BOOL seekable = 0;
+    WORD length = 4;
+    ASSERT_EQ(plain.get(L"Seekable", &type, reinterpret_cast<BYTE*>(&seekable), &length), S_OK);
+    EXPECT_EQ(type, WMT_TYPE_BOOL);
+    EXPECT_EQ(seekable, 1);
+    QWORD duration = 0;
+    length = 8;
+    ASSERT_EQ(plain.get(L"Duration", &type, reinterpret_cast<BYTE*>(&duration), &length), S_OK);
+    EXPECT_EQ(type, WMT_TYPE_QWORD);
+    EXPECT_EQ(duration, 12000000u);  // play duration less preroll
+    DWORD rate = 0;
+    length = 4;
+    EXPECT_EQ(plain.get(L"WM/VideoFrameRate", &type, reinterpret_cast<BYTE*>(&rate), &length), ASF_E_NOTFOUND);
+    length = 8;
+    EXPECT_EQ(plain.get(L"NumberOfFrames", &type, reinterpret_cast<BYTE*>(&duration), &length), ASF_E_NOTFOUND);
+
+    writeFile(dir / "g.wmv", withContentDescription(readFile(path), {{"WM/VideoFrameRate", 3, 30}, {"NumberOfFrames", 4, 7}}));
+    opened_header rich(dir / "g.wmv");
+    length = 4;
+    ASSERT_EQ(rich.get(L"WM/VideoFrameRate", &type, reinterpret_cast<BYTE*>(&rate), &length), S_OK);
+    EXPECT_EQ(type, WMT_TYPE_DWORD);
+    EXPECT_EQ(rate, 30u);
+    length = 0;
+    ASSERT_EQ(rich.get(L"NumberOfFrames", &type, nullptr, &length), S_OK);
+    EXPECT_EQ(length, 8);
+    length = 4;
+    EXPECT_EQ(rich.get(L"NumberOfFrames", &type, reinterpret_cast<BYTE*>(&duration), &length), ASF_E_BUFFERTOOSMALL);
+    length = 8;
+    ASSERT_EQ(rich.get(L"NumberOfFrames", &type, reinterpret_cast<BYTE*>(&duration), &length), S_OK);
+    EXPECT_EQ(duration, 7u);
+}
+
+// ---- the ASF header reader on damaged headers, byte by byte ----
+
+namespace {
+
+std::string object(const char* guid, const std::string& data) { return asfGuid(guid) + le(24 + data.size(), 8) + data; }
+
+std::string header(const std::string& objects, std::uint64_t size = 0, std::uint32_t count = 1)
+{
+    return asfGuid("75B22630-668E-11CF-A6D9-00AA0062CE6C") + le(size ? size : 30 + objects.size(), 8) + le(count, 4) +
+           std::string("\x01\x02", 2) + objects;
+}
+
+std::string fileProperties(std::uint32_t flags)
+{
+    std::string data(80, '\0');
+    putLe(data, 40, 20000000, 8);
+    putLe(data, 56, 1000, 8);
+    putLe(data, 64, flags, 4);
+    return object(asfFileProperties, data);
+}
+
+std::string utf16(const std::string& ascii)
+{
+    std::string out;
+    for (char c : ascii + '\0')
+        out += std::string(1, c) + '\0';
+    return out;
+}
+
+struct damaged_header {
+    const char* name;
+    std::string bytes;
+    const char* text;
+};
+
+void PrintTo(const damaged_header& c, std::ostream* os) { *os << c.name; }
+
+const damaged_header damagedHeaders[] = {
+    {"too_short", header("").substr(0, 29), "asf_header - no ASF header object at the start"},
+    {"not_asf", std::string(40, 'x'), "asf_header - no ASF header object at the start"},
+    {"header_larger_than_data", header(fileProperties(2), 5000),
+     "asf_header - the header object claims 5000 bytes, 134 are there"},
+    {"header_smaller_than_itself", header("", 12), "asf_header - the header object claims 12 bytes, 30 are there"},
+    {"object_past_the_header", header(asfGuid(asfFileProperties) + le(1u << 31, 8) + std::string(80, '\0')),
+     "asf_header - the object at byte 30 claims 2147483648 bytes, 104 are left in its parent"},
+    {"object_of_no_size", header(asfGuid(asfFileProperties) + le(0, 8) + std::string(80, '\0')),
+     "asf_header - the object at byte 30 claims 0 bytes, 104 are left in its parent"},
+    {"short_file_properties", header(object(asfFileProperties, std::string(10, '\0'))),
+     "asf_header - File Properties: its fields needs 80 bytes at byte 0, the object has 10"},
+    {"content_name_past_the_object", header(object(asfContentDescription, le(1, 2) + le(0xFFFF, 2) + "ab")),
+     "asf_header - Extended Content Description: a name and value header needs 65539 bytes at byte 4, the object "
+     "has 6"},
+    {"content_count_beyond_its_entries", header(object(asfContentDescription, le(2, 2) + le(4, 2) + utf16("a") +
+                                                                                le(3, 2) + le(4, 2) + le(25, 4))),
+     "asf_header - Extended Content Description: a name length needs 2 bytes at byte 16, the object has 16"},
+    {"content_value_of_unknown_type",
+     header(object(asfContentDescription, le(1, 2) + le(4, 2) + utf16("a") + le(9, 2) + le(4, 2) + le(25, 4))),
+     "asf_header - Extended Content Description: unknown value type 9"},
+    {"content_dword_in_two_bytes",
+     header(object(asfContentDescription, le(1, 2) + le(4, 2) + utf16("a") + le(3, 2) + le(2, 2) + le(25, 2))),
+     "asf_header - Extended Content Description: a value of type 3 in 2 bytes"},
+};
+
+} // namespace
+
+class asf_damaged_headers : public ::testing::TestWithParam<damaged_header> {};
+
+TEST_P(asf_damaged_headers, areRefusedWithTheirPlace)
+{
+    const std::string& b = GetParam().bytes;
+    EXPECT_EQ(failureText([&] { asf_header::parse(reinterpret_cast<const unsigned char*>(b.data()), b.size()); }),
+              GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(bytes, asf_damaged_headers, ::testing::ValuesIn(damagedHeaders),
+                         [](const ::testing::TestParamInfo<damaged_header>& i) { return std::string(i.param.name); });
+
+// A header held in a Metadata object of the header extension; a record whose
+// value length runs past its object is refused, not allocated.
+TEST(asf_header_reader, metadataOfTheHeaderExtension)
+{
+    const auto extension = [](const std::string& records, std::uint16_t count) {
+        const std::string metadata = object("C5F8CBEA-5BAF-4877-8467-AA8C44FA4CCA", le(count, 2) + records);
+        return object("5FBF03B5-A92E-11CF-8EE3-00C00C205365",
+                      asfGuid("ABD3D211-A9BA-11cf-8EE6-00C00C205365") + le(6, 2) + le(metadata.size(), 4) + metadata);
+    };
+    const std::string name = utf16("NumberOfFrames");
+    const std::string good = header(fileProperties(3) + extension(le(0, 2) + le(0, 2) + le(name.size(), 2) + le(4, 2) +
+                                                                      le(8, 4) + name + le(42, 8), 1));
+    const asf_header h = asf_header::parse(reinterpret_cast<const unsigned char*>(good.data()), good.size());
+    const asf_attribute* frames = h.find(0, u"NumberOfFrames");
+    ASSERT_NE(frames, nullptr);
+    EXPECT_EQ(frames->type, WMT_TYPE_QWORD);
+    EXPECT_EQ(frames->value, std::vector<BYTE>({42, 0, 0, 0, 0, 0, 0, 0}));
+    const asf_attribute* broadcast = h.find(0, u"Broadcast");
+    ASSERT_NE(broadcast, nullptr);
+    EXPECT_EQ(broadcast->value, std::vector<BYTE>({1, 0, 0, 0}));
+    const asf_attribute* duration = h.find(0, u"Duration");
+    ASSERT_NE(duration, nullptr);
+    EXPECT_EQ(duration->value, std::vector<BYTE>({0x80, 0x96, 0x98, 0, 0, 0, 0, 0}));  // 2 s less 1 s preroll
+    EXPECT_EQ(h.find(0, u"WM/VideoFrameRate"), nullptr);
+
+    const std::string bad = header(fileProperties(3) + extension(le(0, 2) + le(0, 2) + le(name.size(), 2) + le(4, 2) +
+                                                                     le(0xFFFFFFF0u, 4) + name + le(42, 8), 1));
+    EXPECT_EQ(failureText([&] { asf_header::parse(reinterpret_cast<const unsigned char*>(bad.data()), bad.size()); }),
+              "asf_header - Metadata: a value needs 4294967280 bytes at byte 44, the object has 52");
+}

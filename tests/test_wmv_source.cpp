@@ -1,0 +1,347 @@
+// The Windows Media source on files made by ffmpeg, compared with ffmpeg's
+// own decode of the same files; its rate and count, time stamps, failures
+// and the header edits that provoke them.
+#include "failure_text.h"
+#include "frame_bytes.h"
+#include "wmv_test_files.h"
+
+#include "tarvo.h"
+#include "tarvo/video/vs_file_wmv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<vs_file_wmv> open(const std::string& path)
+{
+    return std::unique_ptr<vs_file_wmv>(new vs_file_wmv(vs_file_args{path.c_str()}));
+}
+
+std::string openingFailure(const std::string& path)
+{
+    return failureText([&] { open(path); });
+}
+
+// In order, every position in a shuffled order, backwards, then in order again.
+void checkEveryOrder(vs_base& source, const std::vector<std::string>& expected, const std::string& name)
+{
+    std::vector<int> order(expected.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::vector<int> shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    std::vector<int> backwards(order.rbegin(), order.rend());
+    for (const std::vector<int>* pass : {&order, &shuffled, &backwards, &order})
+        for (int k : *pass)
+            ASSERT_TRUE(frameBytes(source, k) == expected[static_cast<std::size_t>(k)])
+                << name << ": frame " << k << " differs from ffmpeg's";
+}
+
+std::string edited(const std::string& path, const std::string& bytes)
+{
+    const std::string to = path + ".edited.wmv";
+    writeFile(to, bytes);
+    return to;
+}
+
+} // namespace
+
+class wmv_ffmpeg_files : public ::testing::TestWithParam<ffmpeg_wmv> {};
+
+TEST_P(wmv_ffmpeg_files, framesEqualFfmpegsDecodeInEveryOrder)
+{
+    const ffmpeg_wmv& c = GetParam();
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv(c, path);
+    std::unique_ptr<vs_file_wmv> source = open(path);
+    const img_fmt f = source->format();
+    EXPECT_EQ(std::to_string(f.width()) + "x" + std::to_string(f.height()), c.size);
+    EXPECT_EQ(f.szPixel(), 3);
+    EXPECT_EQ(f.szLine(), f.width() * 3);
+    EXPECT_EQ(source->fps(), c.rate);
+    EXPECT_EQ(source->size(), c.frames);
+    EXPECT_STREQ(source->type(), "wmv");
+    EXPECT_EQ(source->asciiDescriptor(), path);
+
+    const std::vector<std::string> expected = ffmpegWmvFrames(path, f.width(), f.height(), true);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.frames));
+    checkEveryOrder(*source, expected, c.name);
+}
+
+// Each frame's time stamp is its presentation time; nothing but the
+// library's own lines reaches the standard error stream.
+TEST_P(wmv_ffmpeg_files, timeStampsFollowTheRateAndStderrStaysQuiet)
+{
+    const ffmpeg_wmv& c = GetParam();
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv(c, path);
+    const std::vector<int> times = ffprobeVideoTimes(path);
+    ASSERT_EQ(times.size(), static_cast<std::size_t>(c.frames));
+    testing::internal::CaptureStderr();
+    std::unique_ptr<vs_file_wmv> source = open(path);
+    EXPECT_EQ(source->timestamp(), 0);  // before any frame
+    img_wrap image;
+    for (int k = c.frames; k-- > 0;) {
+        source->seek(k);
+        source->getFrame(image);
+        EXPECT_EQ(source->timestamp(), times[static_cast<std::size_t>(k)]) << c.name << " frame " << k;
+        if (!c.audioFirst) {
+            EXPECT_EQ(source->timestamp(), k * 1000 / c.rate) << c.name << " frame " << k;
+        }
+    }
+    source.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(files, wmv_ffmpeg_files, ::testing::ValuesIn(wmvCases),
+                         [](const ::testing::TestParamInfo<ffmpeg_wmv>& i) { return std::string(i.param.name); });
+
+// ffmpeg's files carry neither "WM/VideoFrameRate" nor "NumberOfFrames": the
+// rate comes from the video output's time per frame, the count from the
+// duration at that rate. At 25 per second a 10 fps file of 12 frames would
+// claim 30 and fail from frame 12 on.
+TEST(wmv_source, aFileWithoutRateAttributeTakesTheVideoOutputsRate)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
+    std::unique_ptr<vs_file_wmv> source = open(path);
+    EXPECT_EQ(source->fps(), 10.0);
+    ASSERT_EQ(source->size(), 12);
+    EXPECT_EQ(frameFailure(*source, 11), "");
+    EXPECT_EQ(frameFailure(*source, 0), "");
+}
+
+// A single frame gives no time per frame: the rate stays 25 and the count is
+// 25 x Duration (0.1 s: 2.5, truncated), one more than the file holds.
+TEST(wmv_source, withoutAnyRateTheRateIs25AndTheCountFollowsTheDuration)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"single", "160x120", 10, 1, "-c:v wmv2"}, path);
+    std::unique_ptr<vs_file_wmv> source = open(path);
+    EXPECT_EQ(source->fps(), 25.0);
+    EXPECT_EQ(source->size(), 2);
+    EXPECT_EQ(frameFailure(*source, 0), "");
+    EXPECT_EQ(frameFailure(*source, 1), "text: vs_file_wmv_imp::getFrame - undetected EOF");
+}
+
+// The file's own attributes win: a rate of 30 gives 30 x Duration frames, a
+// frame count is taken as it is.
+TEST(wmv_source, attributesOfTheContentDescriptionGiveRateAndCount)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
+    const std::string bytes = readFile(path);
+
+    std::unique_ptr<vs_file_wmv> rated = open(edited(path, withContentDescription(bytes, {{"WM/VideoFrameRate", 3, 30}})));
+    EXPECT_EQ(rated->fps(), 30.0);
+    EXPECT_EQ(rated->size(), 36);  // 30 x 1.2 s
+
+    std::unique_ptr<vs_file_wmv> counted =
+        open(edited(path, withContentDescription(bytes, {{"WM/VideoFrameRate", 3, 10}, {"NumberOfFrames", 4, 7}})));
+    EXPECT_EQ(counted->fps(), 10.0);
+    EXPECT_EQ(counted->size(), 7);
+    EXPECT_EQ(frameFailure(*counted, 6), "");
+}
+
+// Reading past the real end fails; a seek back reads again, in order too.
+TEST(wmv_source, pastTheEndThenBackAgain)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
+    const std::vector<std::string> expected = ffmpegWmvFrames(path, 176, 144, true);
+    std::string bytes = readFile(path);
+    const std::size_t props = findObject(bytes, asfFileProperties);
+    ASSERT_NE(props, std::string::npos);
+    putLe(bytes, props + playDurationAt, getLe(bytes, props + playDurationAt, 8) + 5000000, 8);  // half a second more
+    std::unique_ptr<vs_file_wmv> source = open(edited(path, bytes));
+    ASSERT_EQ(source->size(), 17);
+    for (int k = 0; k < 12; ++k)
+        ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)]) << k;
+    EXPECT_EQ(frameFailure(*source, 12), "text: vs_file_wmv_imp::getFrame - undetected EOF");
+    EXPECT_EQ(frameFailure(*source, 12), "text: vs_file_wmv_imp::getFrame - undetected EOF");
+    EXPECT_EQ(frameFailure(*source, 16), "text: vs_file_wmv_imp::getFrame - undetected EOF");
+    EXPECT_TRUE(frameBytes(*source, 3) == expected[3]);
+    EXPECT_TRUE(frameBytes(*source, 4) == expected[4]);
+    EXPECT_TRUE(frameBytes(*source, 11) == expected[11]);
+}
+
+// Reading frame p twice, or p after p - 1, gives the same bytes as a fresh source.
+TEST(wmv_source, repeatedAndSequentialReadsAgree)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"wmv2_key_every_25", "160x120", 25, 60, "-c:v wmv2 -g 25"}, path);
+    const std::vector<std::string> expected = ffmpegWmvFrames(path, 160, 120, true);
+    std::unique_ptr<vs_file_wmv> source = open(path);
+    for (int k : {0, 0, 1, 2, 2, 24, 25, 26, 49, 50, 59, 59, 23})
+        ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)]) << k;
+}
+
+// ---- failures of opening, each provoked by a real file or an edit of its header ----
+
+struct wmv_failure_case {
+    const char* name;
+    std::string (*make)(const std::string& path);  // the file to open, made from an ffmpeg file at `path`
+    const char* text;
+};
+
+void PrintTo(const wmv_failure_case& c, std::ostream* os) { *os << c.name; }
+
+std::string missingFile(const std::string& path) { return path + ".missing.wmv"; }
+
+std::string notAsf(const std::string& path)
+{
+    writeFile(path + ".text.wmv", "not a Windows Media file\n");
+    return path + ".text.wmv";
+}
+
+std::string truncatedHeader(const std::string& path) { return edited(path, readFile(path).substr(0, 200)); }
+
+std::string notSeekable(const std::string& path)
+{
+    std::string bytes = readFile(path);
+    putLe(bytes, findObject(bytes, asfFileProperties) + flagsAt, 0, 4);
+    return edited(path, bytes);
+}
+
+// The video stream turned into a command stream: no output carries video.
+std::string withoutVideo(const std::string& path)
+{
+    std::string bytes = readFile(path);
+    const std::size_t stream = findObject(bytes, asfStreamProperties);
+    bytes.replace(bytes.find(asfGuid(asfVideoMedia), stream), 16, asfGuid(asfCommandMedia));
+    return edited(path, bytes);
+}
+
+const wmv_failure_case openingFailures[] = {
+    {"missing_file", missingFile, "text: vs_file_wmv_imp - couldn't open input file"},
+    {"not_asf", notAsf, "text: vs_file_wmv_imp - couldn't open input file"},
+    {"truncated_header", truncatedHeader, "text: vs_file_wmv_imp - couldn't open input file"},
+    {"seekable_false", notSeekable, "text: vs_file_wmv_imp - input file is not seekable"},
+    {"no_video_output", withoutVideo, "text: vs_file_wmv_imp - input file has no video output"},
+};
+
+class wmv_opening_failures : public ::testing::TestWithParam<wmv_failure_case> {};
+
+TEST_P(wmv_opening_failures, failWithTheirText)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
+    EXPECT_EQ(openingFailure(GetParam().make(path)), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(edits, wmv_opening_failures, ::testing::ValuesIn(openingFailures),
+                         [](const ::testing::TestParamInfo<wmv_failure_case>& i) { return std::string(i.param.name); });
+
+// A file that loses its data after opening: the read fails after the line
+// "CRKO", the image stays as it was, and the source stays usable.
+TEST(wmv_source, aFailedReadWritesCrkoAndKeepsTheImage)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"large", "640x480", 25, 50, "-c:v wmv2"}, path);  // more than the demuxer's buffer holds
+    const std::string bytes = readFile(path);
+    std::unique_ptr<vs_file_wmv> source = open(path);
+    img_wrap image;
+    source->seek(2);
+    source->getFrame(image);
+    const std::string before(reinterpret_cast<const char*>(image.rawBits()), static_cast<std::size_t>(image.fmt().szImage()));
+
+    writeFile(path, bytes.substr(0, 1000));
+    source->seek(40);
+    testing::internal::CaptureStderr();
+    const std::string failure = failureText([&] { source->getFrame(image); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "CRKO\n");
+    EXPECT_EQ(failure, "text: vs_file_wmv_imp::getFrame - did not succeed to get a frame");
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(image.rawBits()), before.size()) == before);
+
+    writeFile(path, bytes);
+    EXPECT_EQ(frameFailure(*source, 40), "");
+}
+
+// ---- through the exports ----
+
+TEST(wmv_exports, aWmvOpensByNameAndReportsItsFailuresAsTheLibraryDoes)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
+    const std::vector<std::string> expected = ffmpegWmvFrames(path, 176, 144, true);
+
+    testing::internal::CaptureStderr();
+    const int handle = ext_tarvo_createVSFile(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ext_tarvo_createVSFile: " + path + "\n");
+    ASSERT_GE(handle, 0);
+    EXPECT_STREQ(ext_tarvo_type(handle), "wmv");
+    EXPECT_EQ(ext_tarvo_size(handle), 12);
+    EXPECT_EQ(ext_tarvo_fps(handle), 10.0);
+    ext_tarvo_fmt format;
+    ASSERT_EQ(ext_tarvo_getFmt(handle, &format), 0);
+    EXPECT_EQ(format.width, 176);
+    EXPECT_EQ(format.height, 144);
+    EXPECT_EQ(format.szPixel, 3);
+    EXPECT_EQ(format.szLine, 528);
+    std::string bits(expected[0].size(), '\0');
+    ext_tarvo_frame frame = {reinterpret_cast<unsigned char*>(&bits[0]), -1};
+    for (int k : {0, 7, 3}) {
+        ASSERT_EQ(ext_tarvo_seek(handle, k), 0);
+        ASSERT_EQ(ext_tarvo_getFrame(handle, &frame), 0);
+        EXPECT_TRUE(bits == expected[static_cast<std::size_t>(k)]) << k;
+        EXPECT_EQ(frame.msDayUtc, k * 100);
+    }
+    EXPECT_EQ(ext_tarvo_destroy(handle), 0);
+
+    // An opening failure is reported with its text, a reading failure as an unknown exception.
+    const std::string missing = dir / "missing.wmv";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ext_tarvo_createVSFile(missing.c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ext_tarvo_createVSFile: " + missing +
+                  "\next_tarvo_interface: caught exception in library object:\n"
+                  "vs_file_wmv_imp - couldn't open input file\n\n");
+}
+
+TEST(wmv_exports, aReadFailureIsReportedAsAnUnknownException)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"single", "160x120", 10, 1, "-c:v wmv2"}, path);  // claims 2 frames
+    testing::internal::CaptureStderr();
+    const int handle = ext_tarvo_createVSFile(path.c_str());
+    testing::internal::GetCapturedStderr();
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(ext_tarvo_seek(handle, 1), 0);
+    std::string bits(160 * 120 * 3, '\0');
+    ext_tarvo_frame frame = {reinterpret_cast<unsigned char*>(&bits[0]), 0};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ext_tarvo_getFrame(handle, &frame), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ext_tarvo_interface: caught exception in library object:\nunknown exception\n\n");
+    EXPECT_EQ(ext_tarvo_destroy(handle), 0);
+}
+
+// The key is the exact extension: ".WMV" is a still image without a loader.
+TEST(wmv_exports, theKeyIsCaseSensitive)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.WMV";
+    makeWmv({"wmv2_10fps", "176x144", 10, 2, "-c:v wmv2 -f asf"}, path);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ext_tarvo_createVSFile(path.c_str()), -1);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("util::registry::create<class img_io_load> - unsupported type: wmv"), std::string::npos)
+        << report;
+}
