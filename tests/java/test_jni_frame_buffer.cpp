@@ -100,7 +100,14 @@ TEST(JniFrameBuffer, FailedAllocationRaisesTheExceptionAndWritesNothing)
     testing::internal::CaptureStderr();
     const jint result = Java_dorvan_kelto_rovova_tarvo_TarvoInterface_ext_1tarvo_1getFrame(&jni.env, jni.receiver(),
                                                                                            jni.frame());
-    const std::string err = testing::internal::GetCapturedStderr();
+    std::string err = testing::internal::GetCapturedStderr();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator says first that it returns null.
+    const std::string warning = "WARNING: AddressSanitizer failed to allocate 0x40000000 bytes\n";
+    const std::size_t at = err.find(warning);
+    ASSERT_NE(std::string::npos, at) << err;
+    err.erase(0, at + warning.size());
+#endif
     EXPECT_EQ(-1, result);
     EXPECT_EQ("tarvo ext_tarvo_getFrame: cannot allocate 1073741824 bytes", jni.thrown);
     EXPECT_EQ("Throwing java exception\ntarvo ext_tarvo_getFrame: cannot allocate 1073741824 bytes\n", err);
