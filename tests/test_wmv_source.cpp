@@ -28,8 +28,10 @@ std::string openingFailure(const std::string& path)
     return failureText([&] { open(path); });
 }
 
-// In order, every position in a shuffled order, backwards, then in order again.
-void checkEveryOrder(vs_base& source, const std::vector<std::string>& expected, const std::string& name)
+// In order, every position in a shuffled order, backwards, then in order
+// again, each on a fresh source: the pictures a source keeps would answer
+// the later passes without a seek.
+void checkEveryOrder(const std::string& path, const std::vector<std::string>& expected, const std::string& name)
 {
     std::vector<int> order(expected.size());
     for (std::size_t i = 0; i < order.size(); ++i)
@@ -37,10 +39,16 @@ void checkEveryOrder(vs_base& source, const std::vector<std::string>& expected, 
     std::vector<int> shuffled = order;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
     std::vector<int> backwards(order.rbegin(), order.rend());
-    for (const std::vector<int>* pass : {&order, &shuffled, &backwards, &order})
+    for (const std::vector<int>* pass : {&order, &shuffled, &backwards, &order}) {
+        std::unique_ptr<vs_file_wmv> source = open(path);
         for (int k : *pass)
-            ASSERT_TRUE(frameBytes(source, k) == expected[static_cast<std::size_t>(k)])
+            ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)])
                 << name << ": frame " << k << " differs from ffmpeg's";
+        // and once more, now from the pictures it keeps
+        for (int k : shuffled)
+            ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)])
+                << name << ": frame " << k << " differs from ffmpeg's when read again";
+    }
 }
 
 std::string edited(const std::string& path, const std::string& bytes)
@@ -72,7 +80,7 @@ TEST_P(wmv_ffmpeg_files, framesEqualFfmpegsDecodeInEveryOrder)
 
     const std::vector<std::string> expected = ffmpegWmvFrames(path, f.width(), f.height(), true);
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.frames));
-    checkEveryOrder(*source, expected, c.name);
+    checkEveryOrder(path, expected, c.name);
 }
 
 // Each frame's time stamp is its presentation time; nothing but the

@@ -18,6 +18,23 @@ namespace {
 // How many frames a decoder that delays may take to give a frame's picture.
 constexpr std::int64_t reorderReach = 16;
 
+// Decoders kept at once, each where its last request left it.
+constexpr std::size_t maxLines = 8;
+
+// How far the demuxer reads on to a frame before it seeks instead.
+constexpr std::int64_t readOnReach = 32;
+
+// Bytes of decoded pictures kept for frames asked for again.
+constexpr std::size_t keptBudget = std::size_t(64) << 20;
+
+std::size_t pictureBytes(const AVFrame& picture)
+{
+    std::size_t bytes = 0;
+    for (int plane = 0; plane < AV_NUM_DATA_POINTERS && picture.buf[plane]; ++plane)
+        bytes += picture.buf[plane]->size;
+    return bytes;
+}
+
 av_frame_ptr newFrame()
 {
     av_frame_ptr f(av_frame_alloc());
@@ -45,18 +62,14 @@ wm_video_decoder::wm_video_decoder(wm_asf_file& file, const wm_stream_info& stre
         throw wm_error(NS_E_INVALID_DATA, "wm_video_decoder - no " + std::string(codec->name) + " pictures of " +
                                               std::to_string(width_) + " x " + std::to_string(height_) + " pixels");
 
-    context_.reset(avcodec_alloc_context3(codec));
+    codec_ = codec;
     packet_.reset(av_packet_alloc());
     incoming_ = newFrame();
-    held_ = newFrame();
-    if (!context_ || !packet_ || avcodec_parameters_to_context(context_.get(), &p) < 0)
-        throw wm_error(E_OUTOFMEMORY, "wm_video_decoder - out of memory for a decoder");
-    context_->log_level_offset = av_quiet_log_offset;
-    context_->thread_count = 1;  // the library starts no threads
-    const int opened = avcodec_open2(context_.get(), codec, nullptr);
-    if (opened < 0)
-        throw wm_error(NS_E_INVALID_DATA, std::string("wm_video_decoder - can't open the ") + codec->name +
-                                              " decoder: " + av_error_text(opened));
+    if (!packet_)
+        throw wm_error(E_OUTOFMEMORY, "wm_video_decoder - out of memory for a packet");
+    lines_.emplace_back(new decoding_line);
+    lines_.back()->context = openContext();  // a stream this layer cannot decode fails the opening
+    lines_.back()->held = newFrame();
     delays_ = (codec->capabilities & AV_CODEC_CAP_DELAY) != 0;
 
     const std::vector<wm_coded_frame>& frames = stream.frames;
@@ -105,101 +118,180 @@ REFERENCE_TIME wm_video_decoder::meanTimePerFrame() const
     return static_cast<REFERENCE_TIME>((span + QWORD(n - 1) / 2) / QWORD(n - 1));
 }
 
+av_context_ptr wm_video_decoder::openContext() const
+{
+    av_context_ptr context(avcodec_alloc_context3(codec_));
+    if (!context || avcodec_parameters_to_context(context.get(), &file_.parameters(stream_.index)) < 0)
+        throw wm_error(E_OUTOFMEMORY, "wm_video_decoder - out of memory for a decoder");
+    context->log_level_offset = av_quiet_log_offset;
+    context->thread_count = 1;  // the library starts no threads
+    const int opened = avcodec_open2(context.get(), codec_, nullptr);
+    if (opened < 0)
+        throw wm_error(NS_E_INVALID_DATA, std::string("wm_video_decoder - can't open the ") + codec_->name +
+                                              " decoder: " + av_error_text(opened));
+    return context;
+}
+
 void wm_video_decoder::decode(std::int64_t frame, unsigned char* out)
 {
-    decodeStored(order_[static_cast<std::size_t>(frame)]);
+    const std::int64_t stored = order_[static_cast<std::size_t>(frame)];
+    wanted_ = stored;
+    const AVFrame* picture = kept(stored);
+    if (!picture) {
+        const auto after = std::upper_bound(keys_.begin(), keys_.end(), stored);
+        const std::size_t key = static_cast<std::size_t>(after - keys_.begin()) - 1;
+        decoding_line& line = lineFor(stored, key);
+        decodeStored(line, stored, key);
+        picture = line.held.get();
+    }
     try {
         const std::ptrdiff_t line = static_cast<std::ptrdiff_t>(lineBytes());
-        converter_.convert(*held_, out + (height_ > 0 ? (height_ - 1) * line : 0), -line);
+        converter_.convert(*picture, out + (height_ > 0 ? (height_ - 1) * line : 0), -line);
     } catch (const av_picture_error& e) {
         fail(NS_E_INVALID_DATA, e.what());
     }
 }
 
-// Leaves the picture of stored frame q in held_.
-void wm_video_decoder::decodeStored(std::int64_t q)
+// A line that reads on to stored frame q, else a new one, else the one used least recently.
+wm_video_decoder::decoding_line& wm_video_decoder::lineFor(std::int64_t q, std::size_t key)
 {
-    wanted_ = q;
-    const auto after = std::upper_bound(keys_.begin(), keys_.end(), q);
-    std::size_t key = static_cast<std::size_t>(after - keys_.begin()) - 1;
-    if (!canGoOn(q, key))
-        restart(key);
+    decoding_line* chosen = nullptr;
+    for (const std::unique_ptr<decoding_line>& line : lines_)
+        if (canGoOn(*line, q, key))
+            chosen = line.get();
+    if (!chosen && lines_.size() < maxLines) {
+        std::unique_ptr<decoding_line> line(new decoding_line);
+        line->context = openContext();
+        line->held = newFrame();
+        lines_.push_back(std::move(line));
+        chosen = lines_.back().get();
+    }
+    if (!chosen) {
+        chosen = lines_.front().get();
+        for (const std::unique_ptr<decoding_line>& line : lines_)
+            if (line->lastUse < chosen->lastUse)
+                chosen = line.get();
+    }
+    chosen->lastUse = ++uses_;
+    return *chosen;
+}
+
+// Leaves the picture of stored frame q in the line's held picture.
+void wm_video_decoder::decodeStored(decoding_line& l, std::int64_t q, std::size_t key)
+{
+    failing_ = &l;
+    if (!canGoOn(l, q, key))
+        restart(l, key);
+    // Pictures decoded on the way to q are kept for later requests; reading
+    // in order passes none and keeps none.
+    keeping_ = q != l.nextIn;
     for (;;) {
-        if (heldStamp_ == q)
+        if (l.heldStamp == q)
             return;
         // Pictures that came out ahead of an earlier request.
-        while (!ahead_.empty() && stampOf(*ahead_.front()) <= q) {
-            av_frame_ptr next = std::move(ahead_.front());
-            ahead_.pop_front();
-            take(next);
+        while (!l.ahead.empty() && stampOf(*l.ahead.front(), l) <= q) {
+            av_frame_ptr next = std::move(l.ahead.front());
+            l.ahead.pop_front();
+            take(l, next);
         }
-        if (heldStamp_ == q)
+        if (l.heldStamp == q)
             return;
-        if (receive()) {
-            take(incoming_);
+        if (receive(l)) {
+            take(l, incoming_);
             continue;
         }
-        const bool answered = nextIn_ > q && (!delays_ || ended_ || nextIn_ > q + reorderReach);
-        if (!answered && !ended_) {
-            sendNext();
+        const bool answered = l.nextIn > q && (!delays_ || l.ended || l.nextIn > q + reorderReach);
+        if (!answered && !l.ended) {
+            sendNext(l);
             continue;
         }
         // Frame q yields no picture of its own: it shows the latest one before it.
-        if (heldStamp_ >= 0 && heldStamp_ < q)
+        if (l.heldStamp >= 0 && l.heldStamp < q)
             return;
         if (key == 0)
             fail(NS_E_INVALID_DATA, "the decoder yields no picture");
-        restart(--key);
+        restart(l, --key);
     }
 }
 
-// Whether reading on from where the decoder is reaches stored frame q
-// without passing a key frame it could start at instead.
-bool wm_video_decoder::canGoOn(std::int64_t q, std::size_t key) const
+// Whether reading on from where the line is reaches stored frame q without
+// passing a key frame it could start at instead.
+bool wm_video_decoder::canGoOn(const decoding_line& l, std::int64_t q, std::size_t key) const
 {
-    if (!positioned_ || file_.movedBy() != this)
+    if (!l.positioned)
         return false;
-    if (heldStamp_ == q)
+    if (l.heldStamp == q)
         return true;
-    for (const av_frame_ptr& picture : ahead_)
-        if (stampOf(*picture) == q)
+    for (const av_frame_ptr& picture : l.ahead)
+        if (stampOf(*picture, l) == q)
             return true;
-    return q >= nextIn_ && keys_[key] <= nextIn_;
+    return q >= l.nextIn && keys_[key] <= l.nextIn;
 }
 
-void wm_video_decoder::take(av_frame_ptr& picture)
+void wm_video_decoder::take(decoding_line& l, av_frame_ptr& picture)
 {
-    const std::int64_t stamp = stampOf(*picture);
+    const std::int64_t stamp = stampOf(*picture, l);
+    if (keeping_)
+        keep(*picture, stamp);
     if (stamp > wanted_) {
-        ahead_.push_back(std::move(picture));
+        l.ahead.push_back(std::move(picture));
         picture = newFrame();
-    } else if (stamp >= heldStamp_) {
-        std::swap(held_, picture);
-        heldStamp_ = stamp;
+    } else if (stamp >= l.heldStamp) {
+        std::swap(l.held, picture);
+        l.heldStamp = stamp;
         av_frame_unref(picture.get());
     } else {
         av_frame_unref(picture.get());
     }
 }
 
-void wm_video_decoder::restart(std::size_t key)
+// A reference to the picture, kept while the budget allows.
+void wm_video_decoder::keep(const AVFrame& picture, std::int64_t stamp)
 {
-    positioned_ = false;
-    avcodec_flush_buffers(context_.get());
-    av_frame_unref(held_.get());
-    heldStamp_ = -1;
-    ahead_.clear();
-    draining_ = ended_ = false;
-    positionDemuxer(keys_[key]);
-    nextIn_ = keys_[key];
-    positioned_ = true;
+    const std::size_t bytes = pictureBytes(picture);
+    if (bytes == 0 || bytes > keptBudget / 4 || kept_.count(stamp))
+        return;
+    while (keptBytes_ + bytes > keptBudget && !recent_.empty()) {
+        const auto oldest = kept_.find(recent_.back());
+        keptBytes_ -= pictureBytes(*oldest->second.picture);
+        kept_.erase(oldest);
+        recent_.pop_back();
+    }
+    av_frame_ptr reference(av_frame_clone(&picture));
+    if (!reference)
+        return;  // the picture is only not kept
+    recent_.push_front(stamp);
+    kept_[stamp] = kept_picture{std::move(reference), recent_.begin()};
+    keptBytes_ += bytes;
 }
 
-// Makes the demuxer's next packet of the stream stored frame `stored`.
+const AVFrame* wm_video_decoder::kept(std::int64_t stamp)
+{
+    const auto found = kept_.find(stamp);
+    if (found == kept_.end())
+        return nullptr;
+    recent_.splice(recent_.begin(), recent_, found->second.place);
+    return found->second.picture.get();
+}
+
+void wm_video_decoder::restart(decoding_line& l, std::size_t key)
+{
+    l.positioned = false;
+    avcodec_flush_buffers(l.context.get());
+    av_frame_unref(l.held.get());
+    l.heldStamp = -1;
+    l.ahead.clear();
+    l.draining = l.ended = false;
+    l.nextIn = keys_[key];
+    l.positioned = true;
+}
+
+// Makes the demuxer's next packet of the stream stored frame `stored`: by
+// reading on when it is a little ahead, else by a seek to it.
 void wm_video_decoder::positionDemuxer(std::int64_t stored)
 {
     const std::vector<wm_coded_frame>& frames = stream_.frames;
-    if (file_.movedBy() != this || demuxNext_ > stored) {
+    if (file_.movedBy() != this || demuxNext_ > stored || stored - demuxNext_ > readOnReach) {
         pending_ = false;
         demuxNext_ = -1;
         const wm_coded_frame& target = frames[static_cast<std::size_t>(stored)];
@@ -244,56 +336,59 @@ bool wm_video_decoder::readNext()
     return true;
 }
 
-bool wm_video_decoder::receive()
+bool wm_video_decoder::receive(decoding_line& l)
 {
-    const int received = avcodec_receive_frame(context_.get(), incoming_.get());
+    const int received = avcodec_receive_frame(l.context.get(), incoming_.get());
     if (received == 0)
         return true;
     if (received == AVERROR_EOF)
-        ended_ = true;
+        l.ended = true;
     else if (received != AVERROR(EAGAIN))
         fail(NS_E_INVALID_DATA, "the decoder fails: " + av_error_text(received));
     return false;
 }
 
-void wm_video_decoder::sendNext()
+void wm_video_decoder::sendNext(decoding_line& l)
 {
-    if (draining_) {
-        ended_ = true;
+    if (l.draining) {
+        l.ended = true;
         return;
     }
     int sent;
-    if (nextIn_ < static_cast<std::int64_t>(stream_.frames.size())) {
-        const wm_coded_frame& expected = stream_.frames[static_cast<std::size_t>(nextIn_)];
+    if (l.nextIn < static_cast<std::int64_t>(stream_.frames.size())) {
+        const wm_coded_frame& expected = stream_.frames[static_cast<std::size_t>(l.nextIn)];
+        if (file_.movedBy() != this || demuxNext_ != l.nextIn || pending_)
+            positionDemuxer(l.nextIn);
         if (!readNext())
-            fail(NS_E_FILE_READ, "the data ends before frame " + std::to_string(nextIn_));
+            fail(NS_E_FILE_READ, "the data ends before frame " + std::to_string(l.nextIn));
         if (packet_->pos != expected.pos || (packet_->pts != AV_NOPTS_VALUE && packet_->pts != expected.pts))
-            fail(NS_E_FILE_READ, "frame " + std::to_string(nextIn_) + " is not where it was at opening");
-        packet_->pts = packet_->dts = nextIn_++;
-        sent = avcodec_send_packet(context_.get(), packet_.get());
+            fail(NS_E_FILE_READ, "frame " + std::to_string(l.nextIn) + " is not where it was at opening");
+        packet_->pts = packet_->dts = l.nextIn++;
+        sent = avcodec_send_packet(l.context.get(), packet_.get());
         av_packet_unref(packet_.get());
     } else {
-        draining_ = true;
-        sent = avcodec_send_packet(context_.get(), nullptr);
+        l.draining = true;
+        sent = avcodec_send_packet(l.context.get(), nullptr);
     }
     if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF)
-        fail(NS_E_INVALID_DATA, "the decoder refuses frame " + std::to_string(nextIn_ - 1) + ": " + av_error_text(sent));
+        fail(NS_E_INVALID_DATA, "the decoder refuses frame " + std::to_string(l.nextIn - 1) + ": " + av_error_text(sent));
 }
 
-std::int64_t wm_video_decoder::stampOf(const AVFrame& picture) const
+std::int64_t wm_video_decoder::stampOf(const AVFrame& picture, const decoding_line& l) const
 {
     if (picture.pts != AV_NOPTS_VALUE)
         return picture.pts;
     if (picture.pkt_dts != AV_NOPTS_VALUE)
         return picture.pkt_dts;
-    return nextIn_ - 1;
+    return l.nextIn - 1;
 }
 
 void wm_video_decoder::fail(HRESULT code, const std::string& what)
 {
-    // The decoder's and the demuxer's state are unknown: start at a key frame,
-    // found by a seek, next time.
-    positioned_ = false;
+    // The state of the line at work and of the demuxer are unknown: the line
+    // starts at a key frame, found by a seek, next time.
+    if (failing_)
+        failing_->positioned = false;
     file_.claim(nullptr);
     throw wm_error(code, "wm_video_decoder - stored frame " + std::to_string(wanted_) + ": " + what);
 }

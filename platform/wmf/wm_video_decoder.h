@@ -8,7 +8,11 @@
 // frame it came from; a frame that yields no picture shows the latest one
 // before it. Reading on in order keeps the decoder's state and decodes each
 // frame once; any other request starts again at a key frame, reached through
-// the demuxer's seek and checked against the frame table.
+// the demuxer's seek and checked against the frame table. Several decoders
+// are kept, each where its last request left it. The pictures decoded on the
+// way to a frame asked for out of order are kept (the least recently used go
+// first, within a fixed budget of bytes), so that a request for one of them
+// is converted without decoding.
 #pragma once
 
 #include "av_owning.h"
@@ -17,6 +21,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <list>
+#include <map>
+#include <memory>
 #include <vector>
 
 class wm_video_decoder {
@@ -46,39 +53,65 @@ public:
     void decode(std::int64_t frame, unsigned char* out);
 
 private:
+    // One decoder and where it stands. Several are kept, each where its last
+    // request left it, so that requests that alternate between parts of the
+    // stream each read on instead of starting again.
+    struct decoding_line {
+        av_context_ptr context;
+        av_frame_ptr held;              // the picture of the frame asked for last
+        std::int64_t heldStamp = -1;
+        std::deque<av_frame_ptr> ahead;  // pictures stamped after it
+        std::int64_t nextIn = 0;        // the stored place of the next frame for the decoder
+        bool positioned = false, draining = false, ended = false;
+        std::uint64_t lastUse = 0;
+    };
+
     const wm_coded_frame& coded(std::int64_t frame) const
     {
         return stream_.frames[static_cast<std::size_t>(order_[static_cast<std::size_t>(frame)])];
     }
-    void decodeStored(std::int64_t stored);
-    bool canGoOn(std::int64_t stored, std::size_t key) const;
-    void restart(std::size_t key);
+    decoding_line& lineFor(std::int64_t stored, std::size_t key);
+    av_context_ptr openContext() const;
+    void decodeStored(decoding_line& line, std::int64_t stored, std::size_t key);
+    bool canGoOn(const decoding_line& line, std::int64_t stored, std::size_t key) const;
+    void restart(decoding_line& line, std::size_t key);
     void positionDemuxer(std::int64_t stored);
     bool readNext();
-    bool receive();
-    void sendNext();
-    void take(av_frame_ptr& picture);
-    std::int64_t stampOf(const AVFrame& picture) const;
+    bool receive(decoding_line& line);
+    void sendNext(decoding_line& line);
+    void take(decoding_line& line, av_frame_ptr& picture);
+    void keep(const AVFrame& picture, std::int64_t stamp);
+    const AVFrame* kept(std::int64_t stamp);
+    std::int64_t stampOf(const AVFrame& picture, const decoding_line& line) const;
     [[noreturn]] void fail(HRESULT code, const std::string& what);
 
     wm_asf_file& file_;
     const wm_stream_info& stream_;
+    const AVCodec* codec_ = nullptr;
     std::int32_t width_ = 0, height_ = 0;
     std::vector<std::int64_t> order_;  // frame number -> stored place
     std::vector<std::int64_t> keys_;   // stored places where decoding may start
 
-    av_context_ptr context_;
     av_packet_ptr packet_;
-    av_frame_ptr incoming_, held_;
+    av_frame_ptr incoming_;
     av_picture_converter converter_;
     bool delays_ = false;  // the decoder may give a picture later than its frame went in
 
-    bool positioned_ = false;
+    std::vector<std::unique_ptr<decoding_line>> lines_;
+    decoding_line* failing_ = nullptr;  // the line at work
+    std::uint64_t uses_ = 0;
+
     std::int64_t demuxNext_ = 0;  // the stored place of the demuxer's next packet of the stream
     bool pending_ = false;        // packet_ holds that packet already
-    std::int64_t nextIn_ = 0;     // the stored place of the next frame for the decoder
-    bool draining_ = false, ended_ = false;
-    std::int64_t heldStamp_ = -1;        // the picture in held_
-    std::deque<av_frame_ptr> ahead_;     // pictures stamped after the frame asked for
     std::int64_t wanted_ = -1;
+    bool keeping_ = false;  // the request at work keeps the pictures it decodes
+
+    // Decoded pictures by stamp, most recently used first in `recent_`.
+    struct kept_picture {
+        av_frame_ptr picture;
+        std::list<std::int64_t>::iterator place;
+    };
+    std::map<std::int64_t, kept_picture> kept_;
+    std::list<std::int64_t> recent_;
+    std::size_t keptBytes_ = 0;
 };
