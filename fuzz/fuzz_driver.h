@@ -31,18 +31,18 @@ extern "C" {
 namespace tarvo_fuzz {
 
 // One target per parser; the name is the target's and its corpus directory's.
-enum class Parser { pnm, bmp, ras, srs, txt, avi };
+enum class Parser { pnm, bmp, ras, srs, txt, avi, wmv };
 
 inline const char* parserName(Parser parser)
 {
-    static const char* const names[] = {"pnm", "bmp", "ras", "srs", "txt", "avi"};
+    static const char* const names[] = {"pnm", "bmp", "ras", "srs", "txt", "avi", "wmv"};
     return names[static_cast<int>(parser)];
 }
 
 // False for an unknown name.
 inline bool parserNamed(const std::string& name, Parser& parser)
 {
-    for (Parser p : {Parser::pnm, Parser::bmp, Parser::ras, Parser::srs, Parser::txt, Parser::avi})
+    for (Parser p : {Parser::pnm, Parser::bmp, Parser::ras, Parser::srs, Parser::txt, Parser::avi, Parser::wmv})
         if (name == parserName(p)) {
             parser = p;
             return true;
@@ -121,6 +121,8 @@ inline const char* extensionFor(Parser parser, const std::uint8_t* data, std::si
         return ".txt";
     case Parser::avi:
         return ".avi";
+    case Parser::wmv:
+        return ".wmv";
     }
     fail("extensionFor - unknown parser");
 }

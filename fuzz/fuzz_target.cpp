@@ -1,5 +1,6 @@
 // The libFuzzer entry point of one parser, chosen when compiling:
-// TARVO_FUZZ_PARSER is pnm, bmp, ras, srs, txt or avi.
+// TARVO_FUZZ_PARSER is pnm, bmp, ras, srs, txt, avi or wmv (the ASF header
+// reader and the Windows Media layer and source behind it).
 #include "fuzz/fuzz_driver.h"
 
 #include <cstddef>

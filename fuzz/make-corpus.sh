@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 rm -rf corpus members
-mkdir -p corpus/pnm corpus/bmp corpus/ras corpus/srs corpus/txt corpus/avi members/frames
+mkdir -p corpus/pnm corpus/bmp corpus/ras corpus/srs corpus/txt corpus/avi corpus/wmv members/frames
 
 # Pictures the other formats start from: 8x6 grey and colour.
 pgmramp -diag 8 6 > "$work/grey.pgm"
@@ -68,6 +68,19 @@ avi msmpeg4 -c:v msmpeg4
 ffmpeg -v error -f lavfi -i testsrc=size=8x6:rate=5 -frames:v 4 -pix_fmt bgr24 -f rawvideo "$work/frames.bgr"
 g++ -std=c++17 -I../tests -o "$work/make_opendml_seed" make_opendml_seed.cpp
 "$work/make_opendml_seed" "$work/frames.bgr" 8 6 corpus/avi/fixture-opendml-raw.avi
+
+# Windows Media: ffmpeg's test picture, tiny, each of its encoders; one file
+# with an audio stream first, one with a key frame every 3 frames.
+wmv() {
+  name=$1; shift
+  ffmpeg -v error -f lavfi -i testsrc=size=16x12:rate=5:duration=1.2 "$@" "corpus/wmv/$name.wmv"
+}
+wmv wmv2 -c:v wmv2
+wmv wmv1 -c:v wmv1
+wmv msmpeg4 -c:v msmpeg4
+wmv wmv2-gop3 -c:v wmv2 -g 3
+ffmpeg -v error -f lavfi -i sine=sample_rate=8000:duration=0.6 -f lavfi -i testsrc=size=16x12:rate=5:duration=0.6 \
+  -map 0:a -map 1:v -c:a wmav2 -c:v wmv2 corpus/wmv/audio-first.wmv
 
 # Members a text list may name, of different sizes and kinds.
 cp "$work/grey.pgm" members/a.pgm

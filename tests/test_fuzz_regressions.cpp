@@ -82,7 +82,8 @@ TEST_P(FuzzCorpus, SomeSeedYieldsFrames)
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                          testing::Values(tarvo_fuzz::Parser::pnm, tarvo_fuzz::Parser::bmp, tarvo_fuzz::Parser::ras,
-                                         tarvo_fuzz::Parser::srs, tarvo_fuzz::Parser::txt, tarvo_fuzz::Parser::avi),
+                                         tarvo_fuzz::Parser::srs, tarvo_fuzz::Parser::txt, tarvo_fuzz::Parser::avi,
+                                         tarvo_fuzz::Parser::wmv),
                          [](const testing::TestParamInfo<tarvo_fuzz::Parser>& info) {
                              return std::string(tarvo_fuzz::parserName(info.param));
                          });
