@@ -1,7 +1,8 @@
 #!/bin/sh
 # The command-line tool's live sources: the test pattern written as PGM/PPM
 # with its time stamps, read back by ImageMagick; the capture form on a
-# driver index with no device fails with the source's connect message.
+# driver index with no device fails with the source's connect message and
+# the capture layer's reason.
 #   test_tool_live.sh TOOL SCRATCH
 set -u
 tool=$1
@@ -33,6 +34,8 @@ else
     "$tool" live capture 99 64x48x3 "$dir/camera" 1 > "$dir/out" 2> "$dir/err" && fail "capture from /dev/video99 succeeded"
     grep -qxF "tarvo: live capture: vs_grab_w32MCI::vs_grab_w32MCI - couldn't connect specified capture driver." "$dir/err" ||
         fail "capture said: $(cat "$dir/err")"
+    grep -qxF "tarvo: driver 99: the capture layer says: can't open /dev/video99: No such file or directory" "$dir/err" ||
+        fail "no reason from the capture layer in: $(cat "$dir/err")"
 fi
 
 "$tool" live test 64x48x5 "$dir/five" 1 > /dev/null 2> "$dir/err" && fail "5-byte pixels accepted"

@@ -6,6 +6,8 @@
 #include "tarvo/source/registry.h"
 #include "tarvo/source/vs_grab.h"
 
+#include <vfw.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +47,26 @@ bool reported(const std::string& what, Call call)
     return false;
 }
 
+// Why capture driver `driver` does not connect, as the capture layer tells
+// its error callback ("" when it connects after all). The source installs
+// its callbacks only once connected, so the tool asks on a window of its own.
+std::string captureLayerReason(int driver)
+{
+    static std::string reason;
+    reason.clear();
+    HWND window = capCreateCaptureWindowA("tarvo", 0, 0, 0, 1, 1, nullptr, driver);
+    if (!window)
+        return "";
+    SendMessageA(window, WM_CAP_SET_CALLBACK_ERRORA, 0, reinterpret_cast<LPARAM>(+[](HWND, int, LPCSTR text) -> LRESULT {
+                     reason = text;
+                     return TRUE;
+                 }));
+    if (SendMessageA(window, WM_CAP_DRIVER_CONNECT, static_cast<WPARAM>(driver), 0))
+        reason.clear();
+    DestroyWindow(window);
+    return reason;
+}
+
 } // namespace
 
 int liveCommand(const std::vector<std::string>& args)
@@ -66,8 +88,12 @@ int liveCommand(const std::vector<std::string>& args)
             format.reset(new img_fmt(width, height, szPixel, 0));
             const vs_grab_args grabArgs{format.get(), driver, 0};
             source.reset(util::registry::create<vs_grab>(key, grabArgs));
-        }))
+        })) {
+        const std::string why = capture ? captureLayerReason(driver) : "";
+        if (!why.empty())
+            std::cerr << "tarvo: driver " << driver << ": the capture layer says: " << why << "\n";
         return 1;
+    }
     if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         std::cerr << "tarvo: can't make " << dir << ": " << std::strerror(errno) << "\n";
         return 1;
