@@ -140,6 +140,13 @@ TEST(wmv_layer, openingAnswersWhyItFails)
     writeFile(dir / "cut.wmv", bytes.substr(0, 100));
     EXPECT_EQ(opened_wmv(dir / "cut.wmv").result, ASF_E_BADFILE);
 
+    // A picture size that no frame of the file can code (though libav would allow it):
+    // refused before anything is sized for it.
+    writeFile(dir / "huge.wmv", withPictureSize(bytes, 8000, 8000));
+    EXPECT_EQ(opened_wmv(dir / "huge.wmv").result, NS_E_INVALID_DATA);
+    writeFile(dir / "same.wmv", withPictureSize(bytes, 176, 144));
+    EXPECT_EQ(opened_wmv(dir / "same.wmv").result, S_OK);
+
     opened_wmv twice(path);
     std::vector<wchar_t> wide(path.begin(), path.end());
     wide.push_back(0);

@@ -233,10 +233,13 @@ std::string withoutVideo(const std::string& path)
     return edited(path, bytes);
 }
 
+std::string absurdPictureSize(const std::string& path) { return edited(path, withPictureSize(readFile(path), 8000, 8000)); }
+
 const wmv_failure_case openingFailures[] = {
     {"missing_file", missingFile, "text: vs_file_wmv_imp - couldn't open input file"},
     {"not_asf", notAsf, "text: vs_file_wmv_imp - couldn't open input file"},
     {"truncated_header", truncatedHeader, "text: vs_file_wmv_imp - couldn't open input file"},
+    {"absurd_picture_size", absurdPictureSize, "text: vs_file_wmv_imp - couldn't open input file"},
     {"seekable_false", notSeekable, "text: vs_file_wmv_imp - input file is not seekable"},
     {"no_video_output", withoutVideo, "text: vs_file_wmv_imp - input file has no video output"},
 };

@@ -134,6 +134,19 @@ constexpr std::size_t playDurationAt = 24 + 40;
 constexpr std::size_t prerollAt = 24 + 56;
 constexpr std::size_t flagsAt = 24 + 64;
 
+// Gives the first video stream's format block (and the stream's encoded
+// size before it) another picture size.
+inline std::string withPictureSize(std::string bytes, std::uint32_t width, std::uint32_t height)
+{
+    const std::size_t stream = findObject(bytes, asfStreamProperties);
+    const std::size_t specific = stream + 24 + 54;  // type-specific data: width, height, flags, size, bitmap header
+    putLe(bytes, specific, width, 4);
+    putLe(bytes, specific + 4, height, 4);
+    putLe(bytes, specific + 11 + 4, width, 4);
+    putLe(bytes, specific + 11 + 8, height, 4);
+    return bytes;
+}
+
 // An Extended Content Description object with the given attributes appended
 // to the header (its size and object count grown to hold it).
 struct content_attribute {

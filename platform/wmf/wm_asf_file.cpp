@@ -49,7 +49,7 @@ void wm_asf_file::scan()
             std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (pts == AV_NOPTS_VALUE)
                 pts = frames.empty() ? 0 : frames.back().pts;
-            frames.push_back({pts, packet->pos, (packet->flags & AV_PKT_FLAG_KEY) != 0});
+            frames.push_back({pts, packet->pos, (packet->flags & AV_PKT_FLAG_KEY) != 0, packet->size});
         }
         av_packet_unref(packet.get());
     }

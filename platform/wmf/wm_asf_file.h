@@ -18,6 +18,7 @@ struct wm_coded_frame {
     std::int64_t pts;  // milliseconds from the presentation's start
     std::int64_t pos;  // byte position of the data packet it starts in
     bool key;
+    int size;          // bytes
 };
 
 struct wm_stream_info {

@@ -62,6 +62,17 @@ wm_video_decoder::wm_video_decoder(wm_asf_file& file, const wm_stream_info& stre
         throw wm_error(NS_E_INVALID_DATA, "wm_video_decoder - no " + std::string(codec->name) + " pictures of " +
                                               std::to_string(width_) + " x " + std::to_string(height_) + " pixels");
 
+    // A picture is coded in blocks of 16 x 16 pixels, each at least a bit of
+    // its frame: a size that no frame of the stream can code is refused
+    // before a sample or a decoder is sized for it.
+    std::uint64_t largest = 0;
+    for (const wm_coded_frame& f : stream.frames)
+        largest = std::max<std::uint64_t>(largest, f.size > 0 ? static_cast<std::uint64_t>(f.size) : 0);
+    const std::uint64_t blocks = ((static_cast<std::uint64_t>(width_) + 15) / 16) * ((static_cast<std::uint64_t>(height_) + 15) / 16);
+    if (!stream.frames.empty() && blocks > 8 * largest + 64)
+        throw wm_error(NS_E_INVALID_DATA, "wm_video_decoder - pictures of " + std::to_string(width_) + " x " +
+                                              std::to_string(height_) + " pixels, more than a frame of at most " +
+                                              std::to_string(largest) + " bytes codes");
     codec_ = codec;
     packet_.reset(av_packet_alloc());
     incoming_ = newFrame();
