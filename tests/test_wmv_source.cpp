@@ -162,6 +162,20 @@ TEST(wmv_source, attributesOfTheContentDescriptionGiveRateAndCount)
     EXPECT_EQ(frameFailure(*counted, 6), "");
 }
 
+// Attributes the queries cannot read (values larger than the buffer the
+// source offers): the rate comes from the video output, the count from the
+// duration, as when they are missing.
+TEST(wmv_source, attributesThatCannotBeReadCountAsMissing)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
+    std::unique_ptr<vs_file_wmv> source = open(edited(
+        path, withContentDescription(readFile(path), {{"WM/VideoFrameRate", 4, 30}, {"NumberOfFrames", 6, 7}})));
+    EXPECT_EQ(source->fps(), 10.0);
+    EXPECT_EQ(source->size(), 12);
+}
+
 // Reading past the real end fails; a seek back reads again, in order too.
 TEST(wmv_source, pastTheEndThenBackAgain)
 {

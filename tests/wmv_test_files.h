@@ -113,7 +113,7 @@ inline std::uint64_t getLe(const std::string& bytes, std::size_t at, int size)
 inline void putLe(std::string& bytes, std::size_t at, std::uint64_t value, int size)
 {
     for (int i = 0; i < size; ++i)
-        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(i < 8 ? value >> (8 * i) : 0);
 }
 
 inline std::string le(std::uint64_t value, int size)
@@ -151,7 +151,7 @@ inline std::string withPictureSize(std::string bytes, std::uint32_t width, std::
 // to the header (its size and object count grown to hold it).
 struct content_attribute {
     std::string name;  // ASCII
-    int type;          // 2 boolean, 3 DWORD, 4 QWORD, 5 WORD
+    int type;          // 2 boolean, 3 DWORD, 4 QWORD, 5 WORD, 6 GUID (the value in its first bytes)
     std::uint64_t value;
 };
 
@@ -162,7 +162,7 @@ inline std::string withContentDescription(std::string bytes, const std::vector<c
         std::string name;
         for (char c : a.name + '\0')
             name += std::string(1, c) + '\0';
-        const int size = a.type == 4 ? 8 : a.type == 5 ? 2 : 4;
+        const int size = a.type == 4 ? 8 : a.type == 5 ? 2 : a.type == 6 ? 16 : 4;
         body += le(name.size(), 2) + name + le(static_cast<std::uint64_t>(a.type), 2) +
                 le(static_cast<std::uint64_t>(size), 2) + le(a.value, size);
     }
