@@ -73,6 +73,8 @@ bool wm_asf_file::readPacket(int index, AVPacket* packet)
 void wm_asf_file::seek(int index, std::int64_t pts, const void* reader)
 {
     movedBy_ = reader;
+    if (context_->nb_streams == 0)
+        return;  // nothing to read, and libavformat's seek would look at a stream 0
     const int sought = pts == 0 || index < 0 ? av_seek_frame(context_, index < 0 ? 0 : index, 0, AVSEEK_FLAG_BACKWARD)
                                              : av_seek_frame(context_, index, pts, AVSEEK_FLAG_BACKWARD);
     if (sought < 0 && pts != 0)
