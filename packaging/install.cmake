@@ -2,7 +2,7 @@
 #
 #   libtarvo       libtarvo.so.N (N: the major version)                          (component library)
 #   libtarvo-dev   tarvo.h, libtarvo.so, CMake config, tarvo.pc (component development)
-#   tarvo-tools    bin/tarvo and its man page             (component tools)
+#   tarvo-tools    bin/tarvo, its man page and the samples (component tools)
 #   libtarvo-java  tarvo_jni, glimra and the jar          (component java)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -30,14 +30,15 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/tarvo.pc DESTINATION ${CMAKE_INSTALL
 
 install(TARGETS tarvo_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 install(FILES ${CMAKE_SOURCE_DIR}/tools/tarvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+# `tarvo samples` finds them beside the program: bin/../share/tarvo/samples.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/samples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo/samples COMPONENT tools)
 
 if(TARVO_JAVA)
   install(TARGETS tarvo_jni glimra LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/jni COMPONENT java)
   install_jar(tarvo_java DESTINATION ${CMAKE_INSTALL_DATADIR}/java COMPONENT java)
 endif()
 
-# Installed programs and the binding find libtarvo where it was installed.
-set_target_properties(tarvo_tool PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+# The binding finds libtarvo where it was installed.
 if(TARVO_JAVA)
   set_target_properties(tarvo_jni PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 endif()

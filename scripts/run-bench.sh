@@ -14,3 +14,8 @@ for b in $benches; do
   echo "== $b"
   "$build/bench/$b" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 done
+if [ -z "${BENCHES:-}" ]; then
+  echo "== bench_python_batch"
+  sh scripts/install-missing.sh python3 python3-numpy
+  TARVO_LIBRARY="$build/tarvo/libtarvo.so" PYTHONPATH=python /usr/bin/python3 bench/bench_python_batch.py 2>/dev/null
+fi

@@ -1,6 +1,6 @@
 #include "live_command.h"
 
-#include "pnm_frame.h"
+#include "frame_dump.h"
 
 #include "tarvo/image/img_wrap.h"
 #include "tarvo/source/registry.h"
@@ -8,13 +8,9 @@
 
 #include <vfw.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -94,11 +90,9 @@ int liveCommand(const std::vector<std::string>& args)
             std::cerr << "tarvo: driver " << driver << ": the capture layer says: " << why << "\n";
         return 1;
     }
-    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-        std::cerr << "tarvo: can't make " << dir << ": " << std::strerror(errno) << "\n";
+    frame_dump out(dir, "live " + args[1], frames);
+    if (!out.ok())
         return 1;
-    }
-    std::ofstream stamps(dir + "/timestamps.txt");
     img_wrap image;
     for (int i = 0; i < frames; ++i) {
         std::int32_t stamp = 0;
@@ -112,14 +106,9 @@ int liveCommand(const std::vector<std::string>& args)
             std::cerr << "tarvo: no picture file for 4-byte real pixels\n";
             return 1;
         }
-        char file[32];
-        std::snprintf(file, sizeof file, "frame%06d.%s", i, f.szPixel() >= 3 ? "ppm" : "pgm");
-        if (!writePnm(dir + "/" + file, f.width(), f.height(), f.szPixel(), f.szLine(), image.rawBits())) {
-            std::cerr << "tarvo: can't write " << dir << "/" << file << "\n";
+        if (!out.write(i, stamp, f.width(), f.height(), f.szPixel(), f.szLine(), image.rawBits()))
             return 1;
-        }
-        stamps << file << " " << stamp << "\n";
     }
-    std::cout << "live " << args[1] << ": " << frames << " frames written to " << dir << "\n";
+    out.finish();
     return 0;
 }

@@ -1,139 +1,195 @@
-// tarvo: opens picture sources through the library's exported interface.
-//
-//   tarvo info NAME...    type, descriptor, frame count, rate and format of each source
-//   tarvo dump NAME DIR   every frame as PGM (grey) or PPM (colour), top row first,
-//                         and DIR/timestamps.txt with each frame's time stamp
-//   tarvo live test WxHxB DIR [N]            N frames (10) of the test pattern, as dump writes them
-//   tarvo live capture INDEX WxHxB DIR [N]   N frames (10) of capture driver INDEX (/dev/videoINDEX)
-//   tarvo                 info and dump of every bundled sample
-#include "avi_layer_reason.h"
+// tarvo: opens picture sources through the library and shows or dumps them.
+// The usage text below is the reference; `tarvo --help` prints it.
+#include "failure_reason.h"
+#include "frame_dump.h"
 #include "live_command.h"
-#include "pnm_frame.h"
-#include "tarvo.h"
+#include "opened_source.h"
+#include "source_info.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Opens a handle and closes it on every way out.
-class source {
-public:
-    explicit source(const std::string& name) : handle(ext_tarvo_createVSFile(name.c_str())) {}
-    ~source()
-    {
-        if (ok())
-            ext_tarvo_destroy(handle);
-    }
-    bool ok() const { return handle >= 0; }
-    int32_t handle;
-};
+const char usageText[] =
+    "usage: tarvo info [--json] NAME...\n"
+    "       tarvo dump NAME DIR [--from FIRST] [--to LAST] [--step STEP]\n"
+    "       tarvo live test WxHxB DIR [N]\n"
+    "       tarvo live capture INDEX WxHxB DIR [N]\n"
+    "       tarvo samples [DIR]\n"
+    "       tarvo --help | --version\n"
+    "\n"
+    "NAME is an AVI or Windows Media file, a text list (.txt), a raster sequence\n"
+    "(.srs), a PNM, BMP or Sun raster image, or a directory (ending in /).\n"
+    "\n"
+    "info     type, descriptor, frame count, rate and frame format of each source\n"
+    "         (of every frame of a list); --json prints one JSON array for scripts\n"
+    "dump     frames FIRST to LAST (default: all) every STEP-th, into DIR (made\n"
+    "         with its parents; an earlier dump there is removed first) as\n"
+    "         frameNNNNNN.pgm (grey) or .ppm (colour), top row first, and\n"
+    "         DIR/timestamps.txt with each frame's time stamp in milliseconds\n"
+    "live     N frames (10) of the test pattern or of capture driver INDEX\n"
+    "         (/dev/videoINDEX), W x H pixels of B bytes, written as dump writes\n"
+    "samples  info and dump of every bundled sample into DIR (tarvo-samples)\n";
 
-// After the library's own report of a failure on an AVI file, the reason
-// its AVI layer gives (for `frame`, when a frame failed).
-void explainAviFailure(const std::string& name, int32_t frame = -1)
+int usageError()
 {
-    if (!isAviName(name))
-        return;
-    const std::string why = aviLayerReason(name, frame);
-    if (!why.empty())
-        std::cerr << "tarvo: " << name << ": the AVI layer says: " << why << "\n";
+    std::cerr << usageText;
+    return 2;
 }
 
-bool info(const std::string& name)
+bool isHelp(const std::string& a) { return a == "--help" || a == "-h" || a == "help"; }
+
+bool parseFrame(const std::string& text, std::int32_t& value)
 {
-    source s(name);
-    ext_tarvo_fmt f;
-    if (!s.ok() || ext_tarvo_getFmt(s.handle, &f) != 0) {
-        explainAviFailure(name, s.ok() ? 0 : -1);
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 0 || v > INT32_MAX)
         return false;
-    }
-    std::cout << name << "\n"
-              << "  type        " << ext_tarvo_type(s.handle) << "\n"
-              << "  descriptor  " << ext_tarvo_asciiDescriptor(s.handle) << "\n"
-              << "  frames      " << ext_tarvo_size(s.handle) << "\n"
-              << "  rate        " << ext_tarvo_fps(s.handle) << " frames/s\n"
-              << "  format      " << f.width << " x " << f.height << ", " << f.szPixel << " bytes/pixel, "
-              << f.szLine << " bytes/line\n";
+    value = static_cast<std::int32_t>(v);
     return true;
 }
 
-bool dump(const std::string& name, const std::string& dir)
+int info(const std::vector<std::string>& names, bool json)
 {
-    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-        std::cerr << "tarvo: can't make " << dir << ": " << std::strerror(errno) << "\n";
-        return false;
+    bool ok = true;
+    std::vector<std::string> described;
+    for (const std::string& name : names) {
+        source_info i;
+        if (!describe(name, i)) {
+            ok = false;
+            continue;
+        }
+        if (json)
+            described.push_back(asJson(i));
+        else
+            std::cout << asText(i);
     }
-    source s(name);
+    if (json) {
+        std::cout << "[";
+        for (std::size_t k = 0; k < described.size(); ++k)
+            std::cout << (k ? ",\n " : "") << described[k];
+        std::cout << "]\n";
+    }
+    return ok ? 0 : 1;
+}
+
+struct frame_range {
+    std::int32_t first = 0, last = -1, step = 1;  // last -1: the last frame
+};
+
+bool dump(const std::string& name, const std::string& dir, frame_range range)
+{
+    opened_source s(name);
     if (!s.ok()) {
-        explainAviFailure(name);
+        explainFailure(name);
         return false;
     }
-    const int32_t frames = ext_tarvo_size(s.handle);
-    std::ofstream stamps(dir + "/timestamps.txt");
+    const std::int32_t frames = ext_tarvo_size(s.handle);
+    if (range.last < 0)
+        range.last = frames - 1;
+    if (range.first > range.last || range.last >= frames) {
+        std::cerr << "tarvo: " << name << ": frames " << range.first << " to " << range.last
+                  << " asked of a source of " << frames << " frames\n";
+        return false;
+    }
+    // 2-byte frames of video files are 5-5-5 colour; of image files, grey.
+    const std::string type = ext_tarvo_type(s.handle);
+    const bool rgb555 = type == "avi" || type == "wmv";
+    frame_dump out(dir, name, (range.last - range.first) / range.step + 1);
+    if (!out.ok())
+        return false;
     std::vector<unsigned char> buffer;
     // The format is asked before every frame: members of a text list differ in
     // size, and the query's fetch is the frame getFrame then hands out.
-    for (int32_t i = 0; i < frames; ++i) {
+    for (std::int32_t p = range.first; p <= range.last; p += range.step) {
         ext_tarvo_fmt f;
-        bool fetched = ext_tarvo_seek(s.handle, i) == 0 && ext_tarvo_getFmt(s.handle, &f) == 0;
         ext_tarvo_frame frame = {nullptr, 0};
+        bool fetched = ext_tarvo_seek(s.handle, p) == 0 && ext_tarvo_getFmt(s.handle, &f) == 0;
         if (fetched) {
             buffer.resize(static_cast<std::size_t>(f.szLine) * f.height);
             frame.bits = buffer.data();
             fetched = ext_tarvo_getFrame(s.handle, &frame) == 0;
         }
         if (!fetched) {
-            explainAviFailure(name, i);
+            explainFailure(name, p);
             return false;
         }
-        char file[32];
-        std::snprintf(file, sizeof file, "frame%06d.%s", i, f.szPixel >= 3 ? "ppm" : "pgm");
-        if (!writePnm(dir + "/" + file, f.width, f.height, f.szPixel, f.szLine, buffer.data())) {
-            std::cerr << "tarvo: can't write " << dir << "/" << file << "\n";
+        if (!out.write(p, frame.msDayUtc, f.width, f.height, f.szPixel, f.szLine, buffer.data(), rgb555))
             return false;
-        }
-        stamps << file << " " << frame.msDayUtc << "\n";
-        if (frames > 20 && (i + 1) % 10 == 0)
-            std::cerr << "\rtarvo: " << name << ": frame " << i + 1 << " of " << frames << std::flush;
+        if (p > range.last - range.step)
+            break;  // the next step would pass INT32_MAX
     }
-    if (frames > 20)
-        std::cerr << "\n";
-    std::cout << name << ": " << frames << " frames written to " << dir << "\n";
+    out.finish();
     return true;
 }
 
-std::vector<std::string> bundledSamples()
+int dumpCommand(const std::vector<std::string>& args)
 {
+    if (args.size() < 3)
+        return usageError();
+    frame_range range;
+    for (std::size_t k = 3; k < args.size(); k += 2) {
+        std::int32_t* target = args[k] == "--from" ? &range.first
+                               : args[k] == "--to" ? &range.last
+                               : args[k] == "--step" ? &range.step
+                                                     : nullptr;
+        if (!target || k + 1 >= args.size() || !parseFrame(args[k + 1], *target))
+            return usageError();
+    }
+    if (range.step < 1)
+        return usageError();
+    return dump(args[1], args[2], range) ? 0 : 1;
+}
+
+// The bundled samples: installed beside the program, or in the source tree it was built from.
+std::string sampleDir()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string dir(self, static_cast<std::size_t>(n));
+        dir = dir.substr(0, dir.rfind('/')) + "/../share/tarvo/samples";
+        struct stat status;
+        if (stat(dir.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            return dir;
+    }
+    return TARVO_SAMPLE_DIR;
+}
+
+int samples(const std::string& into)
+{
+    const std::string dir = sampleDir();
     std::vector<std::string> names;
-    if (DIR* d = opendir(TARVO_SAMPLE_DIR)) {
+    if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
             const std::string n = e->d_name;
             if (n[0] != '.' && n != "README.md" && n.find('.') != std::string::npos)
-                names.push_back(std::string(TARVO_SAMPLE_DIR) + "/" + n);
+                names.push_back(n);
         }
         closedir(d);
     }
+    if (names.empty()) {
+        std::cerr << "tarvo: no samples in " << dir << "\n";
+        return 1;
+    }
     std::sort(names.begin(), names.end());
-    return names;
-}
-
-int usage()
-{
-    std::cerr << "usage: tarvo info NAME...\n"
-                 "       tarvo dump NAME DIR\n"
-                 "       tarvo live test WxHxB DIR [N]\n"
-                 "       tarvo live capture INDEX WxHxB DIR [N]\n"
-                 "       tarvo            (info and dump of the bundled samples)\n";
-    return 2;
+    bool ok = true;
+    for (const std::string& n : names) {
+        ok = info({dir + "/" + n}, false) == 0 && ok;
+        std::string folder = n;
+        std::replace(folder.begin(), folder.end(), '.', '-');
+        ok = dump(dir + "/" + n, into + "/" + folder, frame_range()) && ok;
+    }
+    return ok ? 0 : 1;
 }
 
 } // namespace
@@ -141,32 +197,29 @@ int usage()
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        const std::vector<std::string> samples = bundledSamples();
-        if (samples.empty()) {
-            std::cerr << "tarvo: no samples in " << TARVO_SAMPLE_DIR << "\n";
-            return 1;
-        }
-        bool ok = true;
-        for (const std::string& name : samples) {
-            const std::string base = name.substr(name.rfind('/') + 1);
-            ok = info(name) && dump(name, "tarvo-samples-" + base.substr(0, base.rfind('.')) + "-" +
-                                              base.substr(base.rfind('.') + 1)) && ok;
-        }
-        return ok ? 0 : 1;
+    if (args.empty())
+        return usageError();
+    if (std::any_of(args.begin(), args.end(), isHelp)) {
+        std::cout << usageText;
+        return 0;
     }
-    if (args[0] == "info" && args.size() >= 2) {
-        bool ok = true;
-        for (std::size_t i = 1; i < args.size(); ++i)
-            ok = info(args[i]) && ok;
-        return ok ? 0 : 1;
+    if (args[0] == "--version") {
+        std::cout << "tarvo " << TARVO_VERSION << "\n";
+        return 0;
     }
-    if (args[0] == "dump" && args.size() == 3)
-        return dump(args[1], args[2]) ? 0 : 1;
+    if (args[0] == "info") {
+        const bool json = args.size() > 1 && args[1] == "--json";
+        const std::vector<std::string> names(args.begin() + (json ? 2 : 1), args.end());
+        return names.empty() ? usageError() : info(names, json);
+    }
+    if (args[0] == "dump")
+        return dumpCommand(args);
+    if (args[0] == "samples" && args.size() <= 2)
+        return samples(args.size() == 2 ? args[1] : "tarvo-samples");
     if (args[0] == "live") {
         const int status = liveCommand(args);
         if (status >= 0)
             return status;
     }
-    return usage();
+    return usageError();
 }

@@ -23,6 +23,8 @@ dpkg-deb -f "$scratch/libtarvo_1.0.0_amd64.deb" Depends | grep -q "libavcodec" |
 dpkg -i "$scratch"/*.deb > "$scratch/install.log" 2>&1 || { cat "$scratch/install.log"; exit 1; }
 out=$(/usr/bin/tarvo info "$sample" 2>/dev/null)
 echo "$out" | grep -q "frames      10" || { echo "installed tarvo info printed:"; echo "$out"; exit 1; }
+(cd "$scratch" && /usr/bin/tarvo samples installed-samples > samples.log 2>&1) ||
+  { echo "installed tarvo samples failed:"; cat "$scratch/samples.log"; exit 1; }
 [ -f /usr/include/tarvo.h ] && [ -f /usr/share/man/man1/tarvo.1.gz -o -f /usr/share/man/man1/tarvo.1 ] &&
   [ -f /usr/share/java/tarvo.jar ] || { echo "installed files missing"; exit 1; }
 remove

@@ -1,0 +1,91 @@
+#!/bin/sh
+# The command-line tool as a new user meets it: help and version, info as text
+# and JSON, dump with ranges into fresh or used folders, the reasons it adds to
+# the library's reports, and the bundled samples.
+#   test_tool.sh TOOL SCRATCH SAMPLES
+set -u
+tool=$1
+dir=$2
+samples=$3
+rm -rf "$dir"
+mkdir -p "$dir"
+status=0
+fail() { echo "$*"; status=1; }
+# `tarvo ARGS...` with its output in $dir/out, $dir/err and its status in $rc.
+run() { "$tool" "$@" > "$dir/out" 2> "$dir/err"; rc=$?; }
+
+# Help on stdout with status 0, from every form and subcommand; usage errors on stderr with 2.
+for form in "--help" "-h" "help" "info --help" "dump -h" "live --help" "samples --help"; do
+    run $form
+    [ $rc -eq 0 ] && grep -q "^usage: tarvo info" "$dir/out" && [ ! -s "$dir/err" ] || fail "tarvo $form: status $rc"
+done
+run --version
+[ $rc -eq 0 ] && grep -qx "tarvo [0-9]*\.[0-9]*\.[0-9]*" "$dir/out" || fail "--version printed: $(cat "$dir/out")"
+for form in "" "info" "dump x" "dump x y --step 0" "dump x y --from" "frobnicate"; do
+    run $form
+    [ $rc -eq 2 ] && grep -q "^usage: tarvo info" "$dir/err" && [ ! -s "$dir/out" ] || fail "tarvo $form: status $rc"
+done
+
+# The reason the tool finds itself, on its own line after the library's report.
+expect_reason() {  # NAME TEXT
+    run info "$1"
+    [ $rc -eq 1 ] || fail "tarvo info $1: status $rc"
+    tail -n 1 "$dir/err" | grep -qxF -- "$2" || { fail "tarvo info $1: last line is not \"$2\" in:"; cat "$dir/err"; }
+}
+printf 'RIFF\004\000\000\000AVI ' > "$dir/no-headers.avi"
+expect_reason "$dir/no-headers.avi" "tarvo: $dir/no-headers.avi: the AVI layer says: AVIFileOpen: no header list (hdrl)"
+printf 'RIFF\004\000\000\000WAVE' > "$dir/wave.avi"
+expect_reason "$dir/wave.avi" "tarvo: $dir/wave.avi: the AVI layer says: AVIFileOpen: RIFF form WAVE has no handler"
+expect_reason "$dir/missing.avi" "tarvo: $dir/missing.avi: No such file or directory"
+expect_reason "$dir/missing.ppm" "tarvo: $dir/missing.ppm: No such file or directory"
+if [ "$(id -u)" != 0 ]; then
+    printf 'P5 1 1 255 x' > "$dir/locked.pgm" && chmod 000 "$dir/locked.pgm"
+    expect_reason "$dir/locked.pgm" "tarvo: $dir/locked.pgm: Permission denied"
+fi
+printf 'P5 1 1 255 ' > "$dir/short.pgm"
+run info "$dir/short.pgm"
+grep -q "tarvo: $dir/short.pgm" "$dir/err" && fail "a reason for a readable file: $(cat "$dir/err")"
+
+# info: every format of a list whose members differ, and JSON for scripts.
+convert -size 3x2 xc:red -depth 8 "$dir/small.ppm" && convert -size 5x4 xc:gray -depth 8 "$dir/big.pgm"
+printf 'small.ppm\nsmall.ppm\nbig.pgm\n' > "$dir/mixed.txt"
+run info "$dir/mixed.txt"
+grep -qF "format      3 x 2, 3 bytes/pixel, 9 bytes/line (frames 0-1)" "$dir/out" &&
+    grep -qF "format      5 x 4, 1 bytes/pixel, 5 bytes/line (frames 2-2)" "$dir/out" || fail "info of a mixed list: $(cat "$dir/out")"
+run info --json "$dir/mixed.txt" "$samples/clip.avi"
+python3 - "$dir/out" "$dir/mixed.txt" "$samples/clip.avi" <<'PY' || fail "info --json: $(cat "$dir/out")"
+import json, sys
+got = json.load(open(sys.argv[1]))
+assert [s["name"] for s in got] == sys.argv[2:4], got
+assert got[0]["type"] == "txt" and got[0]["frames"] == 3
+assert [(f["first"], f["last"], f["width"], f["height"], f["szPixel"]) for f in got[0]["formats"]] == [(0, 1, 3, 2, 3), (2, 2, 5, 4, 1)]
+assert got[1]["type"] == "avi" and got[1]["frames"] == 10 and abs(got[1]["fps"] - 30000 / 1001) < 1e-6
+PY
+
+# dump: a range with a step into missing parents; a second dump leaves no stale frames; no ^M in a log.
+run dump "$samples/clip.avi" "$dir/deep/er/clip" --from 2 --to 8 --step 3
+[ $rc -eq 0 ] || fail "dump with a range: $(cat "$dir/err")"
+[ "$(cd "$dir/deep/er/clip" && ls | tr '\n' ' ')" = "frame000002.ppm frame000005.ppm frame000008.ppm timestamps.txt " ] ||
+    fail "dump with a range wrote: $(ls "$dir/deep/er/clip")"
+echo keep > "$dir/deep/er/clip/notes.txt"
+run dump "$samples/clip.avi" "$dir/deep/er/clip" --from 9
+[ "$(cd "$dir/deep/er/clip" && ls | tr '\n' ' ')" = "frame000009.ppm notes.txt timestamps.txt " ] ||
+    fail "a second dump left: $(ls "$dir/deep/er/clip")"
+[ "$(cat "$dir/deep/er/clip/timestamps.txt")" = "frame000009.ppm 300" ] || fail "stamps: $(cat "$dir/deep/er/clip/timestamps.txt")"
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 30 -c:v rawvideo -pix_fmt bgr24 -y "$dir/long.avi"
+run dump "$dir/long.avi" "$dir/long"
+[ $rc -eq 0 ] && ! grep -q "$(printf '\r')" "$dir/err" "$dir/out" && [ "$(cat "$dir/out")" = "$dir/long.avi: 30 frames written to $dir/long" ] ||
+    fail "dump into a log: $(cat "$dir/out" "$dir/err" | od -c | head -3)"
+run dump "$samples/clip.avi" "$dir/bad" --to 10
+[ $rc -eq 1 ] && grep -qF "frames 0 to 10 asked of a source of 10 frames" "$dir/err" || fail "a range past the end: $(cat "$dir/err")"
+
+# 2-byte AVI frames are 5-5-5 colour: PPM with ffmpeg's colours.
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 1 -c:v rawvideo -pix_fmt rgb555le -y "$dir/rgb555.avi"
+run dump "$dir/rgb555.avi" "$dir/rgb555"
+ffmpeg -nostdin -v error -i "$dir/rgb555.avi" -f image2 -c:v ppm -pix_fmt rgb24 -y "$dir/rgb555-ffmpeg.ppm"
+cmp -s "$dir/rgb555/frame000000.ppm" "$dir/rgb555-ffmpeg.ppm" || fail "a 5-5-5 frame differs from ffmpeg's PPM"
+
+# The bundled samples go into one folder.
+(cd "$dir" && "$tool" samples into > samples.out 2> samples.err) || fail "samples: $(cat "$dir/samples.err")"
+[ "$(cd "$dir" && ls -d into/*/ | wc -l)" -eq "$(ls "$samples" | grep -c '\.')" ] || fail "samples wrote: $(ls "$dir/into")"
+exit $status
