@@ -5,6 +5,7 @@ import dorvan.kelto.rovova.tarvo.TarvoFrame;
 import dorvan.kelto.rovova.tarvo.TarvoSource;
 
 import java.awt.BorderLayout;
+import java.awt.Dimension;
 import java.awt.EventQueue;
 import java.awt.Frame;
 import java.awt.GraphicsEnvironment;
@@ -140,12 +141,13 @@ public final class Player extends Frame {
             source.seek(at);
             TarvoFrame frame = source.read();
             position = at;
+            Dimension before = view.getPreferredSize();
             view.show(topDownRgb(frame), frame.format.width, frame.format.height);
             status.setText(String.format(Locale.ROOT, "%d / %d   %d ms   %s   %s", at + 1, size, frame.msDayUtc,
                     source.fps() > 0 ? String.format(Locale.ROOT, "%.2f fps", source.fps()) : "no rate",
                     size > 1 ? "space: play/pause, arrows: step" : "one frame"));
-            if (isDisplayable()) {
-                pack();
+            if (isDisplayable() && !before.equals(view.getPreferredSize())) {
+                pack();  // a list's members may differ in size
             }
         } catch (TarvoException e) {
             timer.stop();

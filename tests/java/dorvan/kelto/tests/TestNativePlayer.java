@@ -63,7 +63,7 @@ public final class TestNativePlayer {
             view = new NativePlayer();
             view.setBackground(Color.BLACK);
             window.add(view, BorderLayout.CENTER);
-            window.setBounds(40, 30, 200, 160);
+            window.setBounds(0, 0, 200, 160);  // where the server puts it without a window manager
             window.setVisible(true);
         });
         settle();
@@ -81,7 +81,30 @@ public final class TestNativePlayer {
         return robot.createScreenCapture(new Rectangle(at[0].x, at[0].y, width, height));
     }
 
-    /** Pixels of {@code shot} inside {@code area} against the frame, outside against black; the count of mismatches. */
+    /**
+     * The count of pixels of the view's top-left corner that differ from the
+     * frame inside {@code area} (black outside). The X server draws in its own
+     * time, which the event queue does not wait for: the screen is read again
+     * until it matches, for 10 s at most.
+     */
+    private int mismatchesOnScreen(byte[] rgb, int width, int height, Rectangle area, String what)
+            throws java.lang.Exception {
+        long deadline = System.nanoTime() + 10_000_000_000L;
+        int wrong;
+        boolean last;
+        do {
+            settle();
+            last = System.nanoTime() >= deadline;
+            wrong = mismatches(capture(width + 4, height + 4), rgb, width, area, last ? what : null);
+        } while (wrong != 0 && !last);
+        return wrong;
+    }
+
+    /**
+     * Pixels of {@code shot} inside {@code area} against the frame, outside
+     * against black; the count of mismatches, the first ones printed under
+     * {@code what} unless it is null.
+     */
     private int mismatches(BufferedImage shot, byte[] rgb, int width, Rectangle area, String what) {
         int wrong = 0;
         for (int y = 0; y < shot.getHeight(); ++y) {
@@ -92,7 +115,7 @@ public final class TestNativePlayer {
                     want = (rgb[i] & 255) << 16 | (rgb[i + 1] & 255) << 8 | (rgb[i + 2] & 255);
                 }
                 int got = shot.getRGB(x, y) & 0xffffff;
-                if (got != want && ++wrong <= 3) {
+                if (got != want && ++wrong <= 3 && what != null) {
                     System.out.printf("%s: pixel (%d, %d) is %06x, not %06x%n", what, x, y, got, want);
                 }
             }
@@ -114,24 +137,24 @@ public final class TestNativePlayer {
         byte[] rgb = testFrame(width, height);
         blacken();
         EventQueue.invokeAndWait(() -> view.show(rgb, width, height));
-        settle();
-        BufferedImage shot = capture(width + 4, height + 4);
-        checks.equal(0, mismatches(shot, rgb, width, new Rectangle(0, 0, width, height), width + " x " + height),
-                "a " + width + " x " + height + " frame painted: pixels that differ");
+        checks.equal(0, mismatchesOnScreen(rgb, width, height, new Rectangle(0, 0, width, height),
+                width + " x " + height), "a " + width + " x " + height + " frame painted: pixels that differ");
     }
 
     private void repaintsADamagedAreaAlone() throws java.lang.Exception {
         int width = 37;
         int height = 23;
         byte[] rgb = testFrame(width, height);
-        EventQueue.invokeAndWait(() -> view.show(rgb, width, height));
-        settle();
         blacken();
+        EventQueue.invokeAndWait(() -> view.show(rgb, width, height));
+        checks.equal(0, mismatchesOnScreen(rgb, width, height, new Rectangle(0, 0, width, height), "before the damage"),
+                "the frame before the damage: pixels that differ");
+        blacken();
+        checks.equal(0, mismatchesOnScreen(rgb, width, height, new Rectangle(), "damage"),
+                "the damage: pixels that are not black");
         Rectangle damaged = new Rectangle(9, 4, 13, 11);
         EventQueue.invokeAndWait(() -> view.repaint(damaged.x, damaged.y, damaged.width, damaged.height));
-        settle();
-        BufferedImage shot = capture(width + 4, height + 4);
-        checks.equal(0, mismatches(shot, rgb, width, damaged, "damaged area"),
+        checks.equal(0, mismatchesOnScreen(rgb, width, height, damaged, "damaged area"),
                 "repaint of a damaged area: pixels that differ");
     }
 

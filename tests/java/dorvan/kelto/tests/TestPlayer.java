@@ -89,7 +89,7 @@ public final class TestPlayer {
         EventQueue.invokeAndWait(() -> {
             player[0] = Player.open(source);
             player[0].pause();
-            player[0].setLocation(20, 20);
+            player[0].setLocation(0, 0);  // where the server puts it without a window manager
             player[0].setVisible(true);
         });
         settle();
@@ -116,11 +116,15 @@ public final class TestPlayer {
         settle();
     }
 
-    /** Saves a screenshot and checks that the view shows frame {@code position} of the source. */
+    /**
+     * Checks that the view shows frame {@code position} of the source, and
+     * saves the screenshot. The X server places, maps and exposes the window in
+     * its own time, which the event queue does not wait for: the screen (and
+     * the view's place on it) is read again until it shows the frame, for 10 s
+     * at most.
+     */
     private void expectShown(Player player, String name, int position, String shotName) throws java.lang.Exception {
         checks.equal(position, player.position(), shotName + ": position");
-        BufferedImage screen = robot.createScreenCapture(new Rectangle(Toolkit.getDefaultToolkit().getScreenSize()));
-        ImageIO.write(screen, "png", new File(scratch, "player-" + shotName + ".png"));
         byte[] rgb;
         int width;
         int height;
@@ -132,14 +136,35 @@ public final class TestPlayer {
             height = frame.format.height;
         }
         Point[] at = new Point[1];
-        EventQueue.invokeAndWait(() -> at[0] = view(player).getLocationOnScreen());
-        int wrong = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
+        Rectangle screenArea = new Rectangle(Toolkit.getDefaultToolkit().getScreenSize());
+        long deadline = System.nanoTime() + 10_000_000_000L;
+        BufferedImage screen;
+        int wrong;
+        do {
+            settle();
+            // Where the window is comes with the server's answer too.
+            EventQueue.invokeAndWait(() -> at[0] = view(player).getLocationOnScreen());
+            screen = robot.createScreenCapture(screenArea);
+            wrong = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    int i = (y * width + x) * 3;
+                    int want = (rgb[i] & 255) << 16 | (rgb[i + 1] & 255) << 8 | (rgb[i + 2] & 255);
+                    if ((screen.getRGB(at[0].x + x, at[0].y + y) & 0xffffff) != want) {
+                        ++wrong;
+                    }
+                }
+            }
+        } while (wrong != 0 && System.nanoTime() < deadline);
+        ImageIO.write(screen, "png", new File(scratch, "player-" + shotName + ".png"));
+        for (int y = 0, shown = 0; y < height && wrong != 0; ++y) {
+            for (int x = 0; x < width && shown < 3; ++x) {
                 int i = (y * width + x) * 3;
                 int want = (rgb[i] & 255) << 16 | (rgb[i + 1] & 255) << 8 | (rgb[i + 2] & 255);
-                if ((screen.getRGB(at[0].x + x, at[0].y + y) & 0xffffff) != want) {
-                    ++wrong;
+                int got = screen.getRGB(at[0].x + x, at[0].y + y) & 0xffffff;
+                if (got != want) {
+                    ++shown;
+                    System.out.printf("%s: pixel (%d, %d) is %06x, not %06x%n", shotName, x, y, got, want);
                 }
             }
         }
