@@ -32,7 +32,8 @@ import java.util.jar.JarOutputStream;
  *   TestTarvoInterface --case NAME SAMPLES_DIR   (one failure case, run by the above)
  */
 public final class TestTarvoInterface {
-    private static final String[] SAMPLES = {"still.ppm", "sequence.txt", "sequence.srs", "clip.avi", "mixed.txt"};
+    private static final String[] SAMPLES = {"still.ppm", "sequence.txt", "sequence.srs", "clip.avi", "clip.wmv",
+        "mixed.txt"};
     private static final String REPORT = "ext_tarvo_interface: caught exception in library object:\n";
     private static final String BAD_HANDLE = REPORT + "VSManager::get - illegal index\n\n";
 
