@@ -4,6 +4,10 @@
 
 #include "checked_file.h"
 
+// The layers' headers go together, as the system's do.
+#include <vfw.h>
+#include <wmsdk.h>
+
 #include <io.h>
 #include <share.h>
 #include <sys/timeb.h>
@@ -140,4 +144,11 @@ TEST(CheckedFile, OpensLikeTheRunTime)
     EXPECT_FALSE(checked_file(dir.path()).isOpen());
     char byte;
     EXPECT_FALSE(checked_file(dir / "missing").read(&byte, 0));
+}
+
+TEST(WindowsRecords, HaveTheSystemsSizes)
+{
+    EXPECT_EQ(sizeof(BITMAPINFOHEADER), 40u);
+    EXPECT_EQ(sizeof(RECT), 16u);
+    EXPECT_EQ(sizeof(VIDEOINFOHEADER), 88u);
 }

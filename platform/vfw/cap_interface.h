@@ -39,22 +39,14 @@
 // Callbacks run on the caller's thread, inside the message that causes them.
 #pragma once
 
+#include "windef.h"
+
 #include <cstdint>
 
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
-
-typedef int BOOL;
 typedef std::intptr_t LRESULT;
 typedef std::uintptr_t WPARAM;
 typedef std::intptr_t LPARAM;
 typedef std::uintptr_t DWORD_PTR;
-typedef BYTE* LPBYTE;
-typedef char* LPSTR;
 typedef struct HWND__* HWND;
 
 #define WM_USER 0x0400

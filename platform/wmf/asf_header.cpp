@@ -1,5 +1,7 @@
 #include "asf_header.h"
 
+#include "checked_file.h"
+
 #include "asferr.h"
 #include "nserror.h"
 #include "wm_error.h"
@@ -120,24 +122,20 @@ asf_header asf_header::parse(const unsigned char* bytes, std::size_t size)
 
 asf_header asf_header::read(const std::string& path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file)
+    checked_file file(path);
+    if (!file.isOpen())
         throw wm_error(NS_E_FILE_OPEN_FAILED, "asf_header - can't open " + path);
     unsigned char start[headerObjectBytes];
-    if (std::fread(start, 1, sizeof start, file.get()) != sizeof start)
+    if (!file.read(start, sizeof start))
         bad("the file is shorter than a header object");
     if (asf_read_guid(start) != headerObject)
         bad("no ASF header object at the start");
     const std::uint64_t declared = le64(start + 16);
-    if (std::fseek(file.get(), 0, SEEK_END) != 0)
-        throw wm_error(NS_E_FILE_READ, "asf_header - can't find the end of " + path);
-    const long fileSize = std::ftell(file.get());
-    if (fileSize < 0 || declared < headerObjectBytes || declared > static_cast<std::uint64_t>(fileSize))
+    if (declared < headerObjectBytes || declared > static_cast<std::uint64_t>(file.size()))
         bad("the header object claims " + std::to_string(declared) + " bytes, the file holds " +
-            std::to_string(fileSize));
+            std::to_string(file.size()));
     std::vector<unsigned char> bytes(static_cast<std::size_t>(declared));
-    if (std::fseek(file.get(), 0, SEEK_SET) != 0 ||
-        std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    if (!file.readAt(0, bytes.data(), static_cast<std::int64_t>(bytes.size())))
         throw wm_error(NS_E_FILE_READ, "asf_header - can't read the header of " + path);
     return parse(bytes.data(), bytes.size());
 }

@@ -8,30 +8,13 @@
 #include <cstdint>
 #include <cstring>
 
-typedef std::uint8_t BYTE;
-typedef std::uint16_t WORD;
-typedef std::uint32_t DWORD;
-typedef std::int32_t LONG;
-typedef std::uint32_t ULONG;
-typedef std::int32_t BOOL;
-typedef std::int64_t LONGLONG;
+#include "windef.h"
+
 typedef std::uint64_t QWORD;
-typedef std::int32_t HRESULT;
-typedef void* LPVOID;
-typedef wchar_t WCHAR;
-typedef const wchar_t* LPCWSTR;
-typedef wchar_t* LPWSTR;
 
 #define STDMETHODCALLTYPE
 #define STDMETHOD(method) virtual HRESULT STDMETHODCALLTYPE method
 #define STDMETHOD_(type, method) virtual type STDMETHODCALLTYPE method
-
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
 
 typedef struct _GUID {
     DWORD Data1;

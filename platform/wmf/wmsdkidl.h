@@ -40,31 +40,6 @@
 
 typedef std::int64_t REFERENCE_TIME;
 
-typedef struct tagRECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-} RECT;
-
-typedef struct tagBITMAPINFOHEADER {
-    DWORD biSize;
-    LONG biWidth;
-    LONG biHeight;
-    WORD biPlanes;
-    WORD biBitCount;
-    DWORD biCompression;
-    DWORD biSizeImage;
-    LONG biXPelsPerMeter;
-    LONG biYPelsPerMeter;
-    DWORD biClrUsed;
-    DWORD biClrImportant;
-} BITMAPINFOHEADER;
-
-#ifndef BI_RGB
-#define BI_RGB 0L
-#endif
-
 typedef struct tagVIDEOINFOHEADER {
     RECT rcSource;
     RECT rcTarget;

@@ -218,7 +218,7 @@ void vs_file_wmv_imp::getFrame(img_wrap& image, std::int32_t frame)
     // Copied and turned red first in one pass: the bytes of a copy followed
     // by flipEndian3 (or flipEndian4), the rows in the sample's order.
     image.reformat(format_);
-    unsigned char* bits = image.bits();
+    unsigned char* bits = image.bitsToOverwrite();
     const std::size_t line = static_cast<std::size_t>(format_.szLine());
     const std::size_t pixels = static_cast<std::size_t>(format_.width());
     for (std::int32_t y = 0; y < format_.height(); ++y) {
