@@ -32,14 +32,10 @@ public:
     {
         if (header_)
             return NS_E_INVALID_REQUEST;
-        try {
+        return wm_answer([&] {
             header_.reset(new asf_header(asf_header::read(wm_narrow_name(name))));
             return S_OK;
-        } catch (const wm_error& e) {
-            return e.code;
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
+        });
     }
     STDMETHOD(Close)() override
     {

@@ -94,7 +94,7 @@ public:
     {
         if (file_)
             return NS_E_INVALID_REQUEST;
-        try {
+        return wm_answer([&] {
             std::unique_ptr<wm_asf_file> file(new wm_asf_file(wm_narrow_name(name)));
             std::vector<reader_output> outputs;
             for (const wm_stream_info& s : file->streams()) {
@@ -112,11 +112,7 @@ public:
             file_ = std::move(file);
             outputs_ = std::move(outputs);
             return S_OK;
-        } catch (const wm_error& e) {
-            return e.code;
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
+        });
     }
 
     STDMETHOD(Close)() override
@@ -160,15 +156,14 @@ public:
         wm_video_decoder& decoder = *out->decoder;
         if (out->next >= decoder.frameCount())
             return NS_E_NO_MORE_SAMPLES;
-        try {
+        const HRESULT decoded = wm_answer([&] {
             if (!out->spare || out->spare->references() > 1)
                 out->spare.reset(new wm_sample(decoder.frameBytes()));
             decoder.decode(out->next, out->spare->data());
-        } catch (const wm_error& e) {
-            return e.code;
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
+            return S_OK;
+        });
+        if (FAILED(decoded))
+            return decoded;
         const std::int64_t frame = out->next++;
         *time = decoder.sampleTime(frame);
         *duration = out->durations ? decoder.sampleDuration(frame) : 0;
