@@ -9,6 +9,9 @@
 // closes the run.
 #include "tarvo.h"
 
+#include "median_reporter.h"
+#include "scratch_folder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -229,23 +232,6 @@ void plainRead(benchmark::State& state, const clip* c, const std::vector<int>* o
         state.SetItemsProcessed(state.iterations());
 }
 
-// The console output, keeping the median frames per second of each
-// benchmark's repetitions for the table.
-class tableReporter : public benchmark::ConsoleReporter {
-public:
-    tableReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && rate != run.counters.end())
-                fps[run.run_name.function_name] = rate->second;
-        }
-    }
-    std::map<std::string, double> fps;
-};
-
 const char* orderName(bool random) { return random ? "random" : "in_order"; }
 
 void printTable(const std::vector<clip>& clips, const std::map<std::string, double>& fps)
@@ -281,16 +267,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    char pattern[] = "/tmp/tarvo-bench-avi-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string dir = pattern;
-    struct removal {
-        const std::string& dir;
-        ~removal() { std::system(("rm -rf " + dir).c_str()); }
-    } removeAtEnd{dir};
+    const scratch_folder folder("tarvo-bench-avi");
+    const std::string& dir = folder.path;
     std::vector<clip> clips = {
         {"bgr24_640x480", "640x480", "-c:v rawvideo -pix_fmt bgr24", 300, "", {}, {}, {}},
         {"bgr24_1920x1080", "1920x1080", "-c:v rawvideo -pix_fmt bgr24", 60, "", {}, {}, {}},
@@ -342,10 +320,10 @@ int main(int argc, char** argv)
                 ->DisplayAggregatesOnly(true);
 #endif
         }
-    tableReporter reporter;
+    median_reporter reporter;
     reporter.SetErrorStream(&std::cout);  // stderr is closed off; the run's context goes with the results
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    printTable(clips, reporter.fps);
+    printTable(clips, reporter.itemsPerSecond);
     return failures ? 1 : 0;
 }

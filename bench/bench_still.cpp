@@ -14,6 +14,8 @@
 #include "tarvo/imageio/img_io_pxm.h"
 #include "tarvo/imageio/img_io_ras.h"
 
+#include "median_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -185,22 +187,6 @@ void BM_opencv_imread(benchmark::State& state)
 
 constexpr int rounds = 3;
 
-// The console output, keeping the median time of each benchmark's rounds
-// (in milliseconds) for the table.
-class tableReporter : public benchmark::ConsoleReporter {
-public:
-    tableReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                ms[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
-    }
-    std::map<std::string, double> ms;
-};
-
 void printTable(const std::map<std::string, double>& ms)
 {
     std::printf("\nfull cycle (create, getFmt, getFrame, destroy) in ms, median of %d rounds, %d x %d\n", rounds,
@@ -251,10 +237,10 @@ int main(int argc, char** argv)
     files();
     std::fflush(stdout);
     std::freopen("/dev/null", "w", stderr);  // the creation export writes a line per opening
-    tableReporter reporter;
+    median_reporter reporter;
     reporter.SetErrorStream(&std::cout);  // stderr is closed off; the run's context goes with the results
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    printTable(reporter.ms);
+    printTable(reporter.milliseconds);
     return 0;
 }

@@ -6,6 +6,9 @@
 // second and ratios closes the run.
 #include "tarvo.h"
 
+#include "median_reporter.h"
+#include "scratch_folder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -127,19 +130,6 @@ void throughOpenCV(benchmark::State& state, const std::string* path, const std::
 }
 #endif
 
-class tableReporter : public benchmark::ConsoleReporter {
-public:
-    tableReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1000.0;  // ms -> s
-    }
-    std::map<std::string, double> seconds;  // per pass over the order
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,16 +137,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    char pattern[] = "/tmp/tarvo-bench-wmv-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string dir = pattern;
-    struct removal {
-        const std::string& dir;
-        ~removal() { std::system(("rm -rf " + dir).c_str()); }
-    } removeAtEnd{dir};
+    const scratch_folder folder("tarvo-bench-wmv");
+    const std::string& dir = folder.path;
     const std::string path = dir + "/wmv2_640x480_gop25.wmv";
     const std::string command = "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=640x480:rate=25 -frames:v " +
                                 std::to_string(frames) + " -c:v wmv2 -g 25 -y " + path;
@@ -191,7 +173,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
 #endif
     }
-    tableReporter reporter;
+    median_reporter reporter;
     reporter.SetErrorStream(&std::cout);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -200,14 +182,15 @@ int main(int argc, char** argv)
     std::printf("%-12s %10s %10s %8s\n", "order", "tarvo", "opencv", "ratio");
     for (const char* order : {"in_order300", "random100"}) {
         const std::string base = std::string("wmv2_640x480_gop25/") + order;
-        const auto ours = reporter.seconds.find(base + "/tarvo"), theirs = reporter.seconds.find(base + "/opencv");
-        if (ours == reporter.seconds.end())
+        const std::map<std::string, double>& ms = reporter.milliseconds;
+        const auto ours = ms.find(base + "/tarvo"), theirs = ms.find(base + "/opencv");
+        if (ours == ms.end())
             continue;
-        if (theirs != reporter.seconds.end())
-            std::printf("%-12s %10.1f %10.1f %8.3f\n", order, ours->second * 1000, theirs->second * 1000,
+        if (theirs != ms.end())
+            std::printf("%-12s %10.1f %10.1f %8.3f\n", order, ours->second, theirs->second,
                         ours->second / theirs->second);
         else
-            std::printf("%-12s %10.1f %10s %8s\n", order, ours->second * 1000, "-", "-");
+            std::printf("%-12s %10.1f %10s %8s\n", order, ours->second, "-", "-");
     }
     return fault.empty() ? 0 : 1;
 }
