@@ -16,6 +16,8 @@ for b in $benches; do
 done
 if [ -z "${BENCHES:-}" ]; then
   echo "== bench_python_batch"
-  sh scripts/install-missing.sh python3 python3-numpy
+  sh scripts/install-missing.sh python3 python3-numpy python3-opencv
   TARVO_LIBRARY="$build/tarvo/libtarvo.so" PYTHONPATH=python /usr/bin/python3 bench/bench_python_batch.py 2>/dev/null
+  echo "== bench_python_threads"
+  TARVO_LIBRARY="$build/tarvo/libtarvo.so" PYTHONPATH=python /usr/bin/python3 bench/bench_python_threads.py 2>/dev/null
 fi

@@ -1,16 +1,18 @@
-"""The eleven exports of libtarvo through ctypes, and the library's failure
-reports, which it writes on the standard error stream, caught around each call.
+"""libtarvo through ctypes: its exports, and each failure's text read back
+from the library for the thread that made the call.
+
+ctypes lets go of the interpreter lock for the length of every call into a
+CDLL, so threads on different sources decode at the same time; the library
+serves calls on one handle one after the other. Nothing here touches the
+standard error stream: the library's own lines reach it as they are.
 """
 
 import ctypes
 import ctypes.util
 import os
-import tempfile
-import threading
+import re
 
-
-class Error(Exception):
-    """A call into the library failed; the text is the library's own report."""
+from .error import Error
 
 
 class Fmt(ctypes.Structure):
@@ -22,21 +24,26 @@ class Frame(ctypes.Structure):
     _fields_ = [("bits", ctypes.c_void_p), ("msDayUtc", ctypes.c_int32)]
 
 
+_I32 = ctypes.c_int32
 _PROTOTYPES = {
-    "ext_tarvo_createVSFile": (ctypes.c_int32, [ctypes.c_char_p]),
-    "ext_tarvo_createVSGrab": (ctypes.c_int32, [ctypes.c_char_p]),
-    "ext_tarvo_destroy": (ctypes.c_int32, [ctypes.c_int32]),
-    "ext_tarvo_getFmt": (ctypes.c_int32, [ctypes.c_int32, ctypes.POINTER(Fmt)]),
-    "ext_tarvo_getFrame": (ctypes.c_int32, [ctypes.c_int32, ctypes.POINTER(Frame)]),
-    "ext_tarvo_seek": (ctypes.c_int32, [ctypes.c_int32, ctypes.c_int32]),
-    "ext_tarvo_tell": (ctypes.c_int32, [ctypes.c_int32]),
-    "ext_tarvo_fps": (ctypes.c_double, [ctypes.c_int32]),
-    "ext_tarvo_size": (ctypes.c_int32, [ctypes.c_int32]),
-    "ext_tarvo_type": (ctypes.c_char_p, [ctypes.c_int32]),
-    "ext_tarvo_asciiDescriptor": (ctypes.c_char_p, [ctypes.c_int32]),
+    "ext_tarvo_createVSFile": (_I32, [ctypes.c_char_p]),
+    "ext_tarvo_createVSGrab": (_I32, [ctypes.c_char_p]),
+    "ext_tarvo_destroy": (_I32, [_I32]),
+    "ext_tarvo_getFmt": (_I32, [_I32, ctypes.POINTER(Fmt)]),
+    "ext_tarvo_getFrame": (_I32, [_I32, ctypes.POINTER(Frame)]),
+    "ext_tarvo_seek": (_I32, [_I32, _I32]),
+    "ext_tarvo_tell": (_I32, [_I32]),
+    "ext_tarvo_fps": (ctypes.c_double, [_I32]),
+    "ext_tarvo_size": (_I32, [_I32]),
+    "ext_tarvo_type": (ctypes.c_char_p, [_I32]),
+    "ext_tarvo_asciiDescriptor": (ctypes.c_char_p, [_I32]),
+    "ext_tarvo_lastReport": (_I32, [ctypes.c_char_p, _I32]),
+    "ext_tarvo_createVSLive": (_I32, [ctypes.c_char_p, _I32, _I32, _I32, _I32]),
 }
 
-REPORT_HEAD = "ext_tarvo_interface: caught exception in library object:\n"
+# The line the library appends to a failure's message where a platform layer
+# said why it refused.
+_LAYER_REASON = re.compile(r"the [^\n]* layer says: ")
 
 
 def _load():
@@ -48,7 +55,10 @@ def _load():
         raise ImportError(f"tarvo: can't load the library {path} ({e}); "
                           "install it or set TARVO_LIBRARY to its path") from None
     for name, (result, arguments) in _PROTOTYPES.items():
-        function = getattr(library, name)
+        try:
+            function = getattr(library, name)
+        except AttributeError:
+            raise ImportError(f"tarvo: the library {path} has no {name}; it is older than this module") from None
         function.restype = result
         function.argtypes = arguments
     return library
@@ -56,55 +66,48 @@ def _load():
 
 lib = _load()
 
-# The library's calls must not overlap, and standard error is redirected
-# process-wide while one runs.
-_lock = threading.Lock()
+
+def last_report():
+    """The calling thread's last failure text, "" when its last call succeeded."""
+    length = lib.ext_tarvo_lastReport(None, 0)
+    if length <= 0:
+        return ""
+    text = ctypes.create_string_buffer(length + 1)
+    lib.ext_tarvo_lastReport(text, length + 1)
+    return text.value.decode("utf-8", "replace")
 
 
-def split_reports(text):
-    """The library's failure reports in `text`, and what remains of it."""
-    reports, rest = [], []
-    while True:
-        at = text.find(REPORT_HEAD)
-        if at < 0:
-            rest.append(text)
-            break
-        rest.append(text[:at])
-        body = text[at + len(REPORT_HEAD):]
-        end = body.find("\n\n")
-        if end < 0:
-            end = len(body)
-        reports.append(body[:end].rstrip("\n"))
-        text = body[end + 2:]
-    return reports, "".join(rest)
+def failure(name):
+    """The Error for the failed call of export `name`, from its last report."""
+    text = last_report()
+    if not text:
+        return Error(f"{name} failed")
+    message, _, last_line = text.rpartition("\n")
+    if message and _LAYER_REASON.match(last_line):
+        return Error(message, last_line)
+    return Error(text)
 
 
-_capture = tempfile.TemporaryFile()  # one for the process: a call only truncates it
+# Handles of sources that the garbage collector took without close(). They
+# are destroyed at the next call rather than from the finaliser: a finaliser
+# may run between a failed call and the reading of its report, in the same
+# thread, and any call clears that report.
+_orphans = []
 
 
-def call(name, *arguments):
-    """Calls export `name` with standard error caught. Returns its result and
-    the failure report it wrote ("" when none); everything else it wrote on
-    standard error goes on to the real standard error."""
-    function = getattr(lib, name)
-    capture = _capture.fileno()
-    with _lock:
-        os.ftruncate(capture, 0)
-        os.lseek(capture, 0, os.SEEK_SET)
-        saved = os.dup(2)
+def destroy_later(handle):
+    _orphans.append(handle)
+
+
+def call(name, *arguments, failed=lambda result: False):
+    """The result of export `name`; raises Error with the library's report
+    when `failed(result)`."""
+    while _orphans:
         try:
-            os.dup2(capture, 2)
-            try:
-                result = function(*arguments)
-            finally:
-                os.dup2(saved, 2)
-        finally:
-            os.close(saved)
-        size = os.lseek(capture, 0, os.SEEK_CUR)
-        written = os.pread(capture, size, 0).decode("utf-8", "replace") if size else ""
-    if not written:
-        return result, ""
-    reports, rest = split_reports(written)
-    if rest:
-        os.write(2, rest.encode("utf-8"))
-    return result, "\n".join(reports)
+            lib.ext_tarvo_destroy(_orphans.pop())
+        except IndexError:  # another thread took the last one
+            break
+    result = getattr(lib, name)(*arguments)
+    if failed(result):
+        raise failure(name)
+    return result

@@ -1,21 +1,16 @@
-"""A picture source opened by name, with frames as NumPy arrays."""
+"""A picture source opened by the library, with frames as NumPy arrays."""
 
 import ctypes
 import operator
+import threading
 
 import numpy as np
 
-from ._library import Error, Fmt, Frame, call
+from ._library import Fmt, Frame, call, destroy_later
+from .error import Error
 
 # Sources whose members may differ in size: the format is asked before every frame.
 _SIZES_MAY_CHANGE = {"txt", "/"}
-
-
-def _checked(name, *arguments, failed):
-    result, report = call(name, *arguments)
-    if failed(result):
-        raise Error(report or f"{name} failed")
-    return result
 
 
 def _pixels(bottom_up, fmt):
@@ -38,19 +33,36 @@ def _pixels(bottom_up, fmt):
 
 
 class Source:
-    """A file, list, directory or raster sequence opened by the library.
+    """A file, list, directory or raster sequence opened by the library, or
+    a live source (tarvo.open_camera, tarvo.open_test_pattern).
 
-    len(src) frames; src.fps, src.type, src.name; src.shape and src.dtype of
-    the frame at the position; src.read(p) -> (frame, ms); iteration gives
-    the frames in order; src[i], src[a:b:c] and src.get_batch(positions)."""
+    len(src) frames; src.fps, src.type, src.name, src.live; src.shape and
+    src.dtype of the frame last read; src.read(p) -> (frame, ms); iteration
+    gives the frames in order; src[i], src[a:b:c] and src.get_batch(positions).
+
+    Threads may share a source: each read (seek, format and frame together),
+    each batch and close() hold the source's own lock, so they are served one
+    after the other. Threads on different sources never wait for each other."""
 
     def __init__(self, name):
-        self.handle = _checked("ext_tarvo_createVSFile", str(name).encode(), failed=lambda h: h < 0)
+        self._adopt(call("ext_tarvo_createVSFile", str(name).encode(), failed=lambda h: h < 0), live=False)
+
+    @classmethod
+    def _over(cls, handle, live):
+        """A source over `handle`, which it owns from then on."""
+        source = cls.__new__(cls)
+        source._adopt(handle, live)
+        return source
+
+    def _adopt(self, handle, live):
+        self._handle = handle
+        self._lock = threading.Lock()
+        self.live = live
         try:
-            self.type = _checked("ext_tarvo_type", self.handle, failed=lambda t: t is None).decode()
-            self.name = _checked("ext_tarvo_asciiDescriptor", self.handle, failed=lambda t: t is None).decode()
-            self._frames = _checked("ext_tarvo_size", self.handle, failed=lambda n: n <= 0)
-            self.fps = call("ext_tarvo_fps", self.handle)[0]
+            self.type = call("ext_tarvo_type", handle, failed=lambda t: t is None).decode()
+            self.name = call("ext_tarvo_asciiDescriptor", handle, failed=lambda t: t is None).decode()
+            self._frames = call("ext_tarvo_size", handle, failed=lambda n: n <= 0)
+            self.fps = call("ext_tarvo_fps", handle)
             self._fmt = self._ask_format()
         except BaseException:
             self.close()
@@ -58,9 +70,10 @@ class Source:
 
     # -- life time ---------------------------------------------------------
     def close(self):
-        if self.handle is not None and self.handle >= 0:
-            call("ext_tarvo_destroy", self.handle)
-        self.handle = None
+        with self._lock:
+            if self._handle is not None:
+                call("ext_tarvo_destroy", self._handle)
+            self._handle = None
 
     def __enter__(self):
         return self
@@ -69,22 +82,22 @@ class Source:
         self.close()
 
     def __del__(self):
-        try:
-            self.close()
-        except Exception:
-            pass
+        handle = getattr(self, "_handle", None)
+        if handle is not None:
+            destroy_later(handle)
 
     def _open_handle(self):
-        if self.handle is None:
+        if self._handle is None:
             raise Error("tarvo.Source - the source is closed")
-        return self.handle
+        return self._handle
 
     # -- what the source is ------------------------------------------------
     def __len__(self):
         return self._frames
 
     def __repr__(self):
-        return f"<tarvo.Source {self.name!r} type={self.type!r} frames={self._frames} fps={self.fps}>"
+        count = "live" if self.live else f"frames={self._frames}"
+        return f"<tarvo.Source {self.name!r} type={self.type!r} {count} fps={self.fps}>"
 
     @property
     def shape(self):
@@ -98,9 +111,13 @@ class Source:
 
     @property
     def position(self):
-        return _checked("ext_tarvo_tell", self._open_handle(), failed=lambda p: p < 0)
+        with self._lock:
+            return self._tell()
 
-    # -- frames ------------------------------------------------------------
+    # -- frames: the methods below the public ones run under the lock --------
+    def _tell(self):
+        return call("ext_tarvo_tell", self._open_handle(), failed=lambda p: p < 0)
+
     def _index(self, position):
         p = operator.index(position)
         if p < -self._frames or p >= self._frames:
@@ -109,7 +126,7 @@ class Source:
 
     def _ask_format(self):
         fmt = Fmt()
-        _checked("ext_tarvo_getFmt", self._open_handle(), ctypes.byref(fmt), failed=lambda r: r != 0)
+        call("ext_tarvo_getFmt", self._open_handle(), ctypes.byref(fmt), failed=lambda r: r != 0)
         return fmt
 
     def _read_into(self, position, target=None):
@@ -117,7 +134,7 @@ class Source:
         (a uint8 array of the frame's bytes; a new one when None). Returns
         the bytes, the format and the time stamp."""
         handle = self._open_handle()
-        _checked("ext_tarvo_seek", handle, position, failed=lambda r: r != 0)
+        call("ext_tarvo_seek", handle, position, failed=lambda r: r != 0)
         if self.type in _SIZES_MAY_CHANGE:
             self._fmt = self._ask_format()
         fmt = self._fmt
@@ -125,17 +142,20 @@ class Source:
         if target is None or target.size != size:
             target = np.empty(size, np.uint8)
         frame = Frame(target.ctypes.data, 0)
-        _checked("ext_tarvo_getFrame", handle, ctypes.byref(frame), failed=lambda r: r != 0)
+        call("ext_tarvo_getFrame", handle, ctypes.byref(frame), failed=lambda r: r != 0)
         return target, fmt, frame.msDayUtc
 
     def read(self, position=None):
         """(frame, time stamp in ms) of frame `position` (negative counts from
-        the end), or of the frame at the current position."""
-        p = self.position if position is None else self._index(position)
-        bits, fmt, ms = self._read_into(p)
+        the end), or of the frame at the current position. A live source
+        gives the frame of the moment, whatever the position."""
+        with self._lock:
+            p = self._tell() if position is None else self._index(position)
+            bits, fmt, ms = self._read_into(p)
         return _pixels(bits, fmt), ms
 
     def __iter__(self):
+        """The frames from the first on; endless for a live source."""
         for p in range(self._frames):
             yield self.read(p)[0]
 
@@ -147,9 +167,12 @@ class Source:
     def get_batch(self, positions):
         """One (N, H, W[, C]) array of the frames at `positions`, in the order
         asked. The positions are read in ascending order, each once, so a
-        stretch between key frames is decoded once. All frames must have one
-        shape."""
-        wanted = [self._index(p) for p in positions]
+        stretch between key frames is decoded once; other threads' reads of
+        this source wait for the whole batch. All frames must have one shape."""
+        with self._lock:
+            return self._batch([self._index(p) for p in positions])
+
+    def _batch(self, wanted):
         if not wanted:
             return np.empty((0,) + self.shape, self.dtype)
         # Each position lands in the first slot that asks for it; repeats are copies.

@@ -1,6 +1,7 @@
 import os
 import pathlib
 import random
+import re
 import shutil
 import subprocess
 
@@ -8,7 +9,7 @@ import numpy as np
 import pytest
 
 import tarvo
-from conftest import ffmpeg_rgb, magick_pixels
+from conftest import SAMPLES, ffmpeg_rgb, magick_pixels
 
 
 def test_an_avi_file_gives_ffmpegs_frames_in_any_order(samples):
@@ -26,7 +27,6 @@ def test_an_avi_file_gives_ffmpegs_frames_in_any_order(samples):
 
 
 def every_sample():
-    from conftest import SAMPLES
     return sorted(p.name for p in SAMPLES.iterdir() if p.is_file() and p.suffix != ".md")
 
 
@@ -103,13 +103,46 @@ def test_batches_read_each_position_once_in_ascending_order(clips, monkeypatch):
         assert seen == [2, 17, 30]
 
 
-def test_failures_raise_the_librarys_own_message(tmp_path, samples):
+def damaged(source, cut):
+    """A copy of file `source` passed through `cut` (bytes to bytes)."""
+    def make(folder):
+        path = folder / f"damaged{source.suffix}"
+        path.write_bytes(cut(source.read_bytes()))
+        return path
+    return make
+
+
+# The file each case opens (made in a scratch folder), the library's message
+# and the line with the layer's reason (a pattern; None: the layer gave none).
+FAILURES = {
+    "missing AVI": (lambda folder: folder / "none.avi", "util::AviRead::AviRead - can't open AVI file!",
+                    "the AVI layer says: can't open {path}"),
+    "AVI without header list": (damaged(SAMPLES / "clip.avi", lambda b: b.replace(b"hdrl", b"hdrx", 1)),
+                                "util::AviRead::AviRead - can't open AVI file!",
+                                r"the AVI layer says: no header list \(hdrl\)"),
+    "WMV cut in its header": (damaged(SAMPLES / "clip.wmv", lambda b: b[:200]),
+                              "vs_file_wmv_imp - couldn't open input file",
+                              "the Windows Media layer says: asf_header - .+"),
+    "missing PPM": (lambda folder: folder / "none.ppm", "img_io_load_pxm - can't open {path}", None),
+}
+
+
+@pytest.mark.parametrize("case", FAILURES)
+def test_failures_raise_the_librarys_message_and_the_layers_reason(tmp_path, case):
+    make, report, reason = FAILURES[case]
+    path = make(tmp_path)
     with pytest.raises(tarvo.Error) as caught:
-        tarvo.open(tmp_path / "none.avi")
-    assert str(caught.value) == "util::AviRead::AviRead - can't open AVI file!"
-    with pytest.raises(tarvo.Error) as caught:
-        tarvo.open(tmp_path / "none.ppm")
-    assert str(caught.value) == f"img_io_load_pxm - can't open {tmp_path / 'none.ppm'}"
+        tarvo.open(path)
+    error = caught.value
+    assert error.report == report.format(path=path)
+    if reason is None:
+        assert error.reason is None and str(error) == error.report
+    else:
+        assert re.fullmatch(reason.format(path=re.escape(str(path))), error.reason), error.reason
+        assert str(error) == f"{error.report}\n{error.reason}"
+
+
+def test_reading_out_of_range_or_closed_raises(samples):
     with tarvo.open(samples / "clip.avi") as src:
         with pytest.raises(IndexError):
             src.read(10)
@@ -117,12 +150,12 @@ def test_failures_raise_the_librarys_own_message(tmp_path, samples):
         src.read(0)
 
 
-def test_what_else_reaches_standard_error_is_kept(tmp_path, capfd):
+def test_the_librarys_lines_reach_standard_error_as_they_are(tmp_path, capfd):
     with pytest.raises(tarvo.Error):
         tarvo.open(tmp_path / "none.ppm")
-    err = capfd.readouterr().err
-    # The library's line on every opening goes on; its failure report became the exception.
-    assert err == f"ext_tarvo_createVSFile: {tmp_path / 'none.ppm'}\n"
+    assert capfd.readouterr().err == (f"ext_tarvo_createVSFile: {tmp_path / 'none.ppm'}\n"
+                                      "ext_tarvo_interface: caught exception in library object:\n"
+                                      f"img_io_load_pxm - can't open {tmp_path / 'none.ppm'}\n\n")
     os.write(2, b"host text\n")
     assert capfd.readouterr().err == "host text\n"
 
