@@ -276,12 +276,12 @@ TEST_F(Exports, SeekOnASourceWithoutFramesFails)
 TEST(HandleTable, RefusesToRunPastTheLargestHandle)
 {
     VSManager table(VSManager::lastHandle);
-    EXPECT_EQ(table.create(VSEntry(new test_video(vs_file_args{"1.tvs"}))), VSManager::lastHandle);
+    EXPECT_EQ(table.create(new test_video(vs_file_args{"1.tvs"})), VSManager::lastHandle);
     try {
-        table.create(VSEntry(new test_video(vs_file_args{"1.tvs"})));
+        table.create(new test_video(vs_file_args{"1.tvs"}));
         ADD_FAILURE();
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "VSManager::create - all handle numbers are used up");
     }
-    EXPECT_EQ(table.get(VSManager::lastHandle).source->size(), 1);
+    EXPECT_EQ(table.get(VSManager::lastHandle)->source->size(), 1);
 }

@@ -355,6 +355,10 @@ TEST(wmv_exports, aReadFailureIsReportedAsAnUnknownException)
     EXPECT_EQ(ext_tarvo_getFrame(handle, &frame), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ext_tarvo_interface: caught exception in library object:\nunknown exception\n\n");
+    // The last report keeps the message's own words.
+    char report[256];
+    ext_tarvo_lastReport(report, sizeof report);
+    EXPECT_STREQ(report, "vs_file_wmv_imp::getFrame - undetected EOF");
     EXPECT_EQ(ext_tarvo_destroy(handle), 0);
 }
 

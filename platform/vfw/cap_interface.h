@@ -164,6 +164,10 @@ int GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
 BOOL GetWindowRect(HWND hWnd, RECT* lpRect);
 // Disconnects the driver and removes the window from the table.
 BOOL DestroyWindow(HWND hWnd);
+// Why the calling thread's last message to a capture window failed, as the
+// error callback is told ("" when it did not fail); also for a window that
+// has no error callback yet, as before its driver connects.
+LPCSTR capGetLastErrorText(void);
 
 } // extern "C"
 

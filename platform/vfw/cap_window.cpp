@@ -5,7 +5,9 @@
 // program's static objects: a source released at exit still finds its
 // window. A window is held by shared ownership while it handles a message,
 // so a callback that destroys it does not pull the driver away under the
-// message.
+// message. The table has a lock of its own: each thread creates and destroys
+// its own windows, and a window is used by the thread that owns it, as the
+// system's windows are.
 #include "vfw.h"
 
 #include "cap_driver.h"
@@ -14,9 +16,12 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace {
+
+thread_local std::string lastErrorText;
 
 struct cap_window {
     HWND handle;
@@ -38,11 +43,13 @@ class cap_window_table {
 public:
     std::shared_ptr<cap_window> find(HWND handle) const
     {
+        std::lock_guard<std::mutex> hold(lock_);
         auto at = windows_.find(handle);
         return at == windows_.end() ? nullptr : at->second;
     }
     HWND add(std::shared_ptr<cap_window> window)
     {
+        std::lock_guard<std::mutex> hold(lock_);
         if (windows_.size() >= static_cast<std::size_t>(capWindowQuota))
             return nullptr;
         // Handles are never handed out twice.
@@ -53,6 +60,7 @@ public:
     }
     std::shared_ptr<cap_window> remove(HWND handle)
     {
+        std::lock_guard<std::mutex> hold(lock_);
         auto at = windows_.find(handle);
         if (at == windows_.end())
             return nullptr;
@@ -62,6 +70,7 @@ public:
     }
 
 private:
+    mutable std::mutex lock_;
     std::map<HWND, std::shared_ptr<cap_window>> windows_;
     std::uintptr_t next_ = 0x10000;
 };
@@ -85,6 +94,7 @@ bool cap_window::connect(int index)
                 w->status(self, id, text.c_str());
     };
     sink.error = [self](int id, const std::string& text) {
+        lastErrorText = text;
         if (auto w = windows().find(self))
             if (w->error)
                 w->error(self, id, text.c_str());
@@ -173,6 +183,7 @@ BOOL IsWindow(HWND hWnd) { return windows().find(hWnd) ? TRUE : FALSE; }
 
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
+    lastErrorText.clear();
     const std::shared_ptr<cap_window> window = windows().find(hWnd);
     if (!window || window->closing)
         return 0;
@@ -238,5 +249,7 @@ BOOL DestroyWindow(HWND hWnd)
         w->driver.reset();
     return TRUE;
 }
+
+LPCSTR capGetLastErrorText(void) { return lastErrorText.c_str(); }
 
 } // extern "C"

@@ -13,16 +13,22 @@ public:
     HRESULT code;
 };
 
+// Keeps the reason that WMGetLastErrorText gives the calling thread.
+void wm_keep_last_error(const char* text);
+
 // Runs `body` (which answers S_OK or another code); its failures become the
-// code the call answers, as a COM method must not throw.
+// code the call answers, as a COM method must not throw, and their reason the
+// thread's last error text.
 template <class Body>
 HRESULT wm_answer(Body body)
 {
     try {
         return body();
     } catch (const wm_error& e) {
+        wm_keep_last_error(e.what());
         return e.code;
     } catch (const std::bad_alloc&) {
+        wm_keep_last_error("out of memory");
         return E_OUTOFMEMORY;
     }
 }

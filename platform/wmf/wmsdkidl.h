@@ -191,4 +191,7 @@ extern "C" {
 // pUnkCert and dwRights are ignored (no rights management).
 HRESULT WMCreateSyncReader(IUnknown* pUnkCert, DWORD dwRights, IWMSyncReader** ppSyncReader);
 HRESULT WMCreateEditor(IWMMetadataEditor** ppEditor);
+// Why the calling thread's last failing call of this layer failed ("" when
+// none has): the layer's own words, beside the result code the call answered.
+LPCSTR WMGetLastErrorText(void);
 }

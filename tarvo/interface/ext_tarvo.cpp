@@ -1,15 +1,23 @@
-// The eleven exported functions: the only way into the library. Everything
-// behind them throws; here every failure is caught, reported and turned into
-// the function's fixed failure value.
+// The exported functions: the only way into the library. Everything behind
+// them throws; here every failure is caught, reported, kept as the calling
+// thread's last report and turned into the function's fixed failure value.
+//
+// A call on a handle holds that handle's lock for its whole work, and no
+// other lock: threads on different handles decode in parallel.
 #include "tarvo.h"
 
 #include "tarvo/interface/ext_tarvo_interface.h"
+#include "tarvo/interface/last_report.h"
 #include "tarvo/interface/vs_manager.h"
+#include "tarvo/source/diagnostic_line.h"
+#include "tarvo/source/registry.h"
 #include "tarvo/source/vs_file_util.h"
+#include "tarvo/source/vs_grab.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
-#include <iostream>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -19,30 +27,64 @@ const char noText[] = "<none>";
 
 // Reports the exception being handled: a standard exception with its
 // description, a plain text message with its text where the caller takes
-// such messages, anything else as "unknown exception".
+// such messages, anything else as "unknown exception". The last report keeps
+// a text message's own words in either case.
 void reportCaught(bool takesTextMessages)
 {
+    std::string message = "unknown exception";
+    std::string printed = message;
     try {
         throw;
     } catch (const char* text) {
-        ext_tarvo_interface(takesTextMessages && text ? text : "unknown exception");
+        if (text)
+            message = text;
+        if (takesTextMessages)
+            printed = message;
     } catch (const std::exception& e) {
-        ext_tarvo_interface(e.what());
+        printed = message = e.what();
     } catch (...) {
-        ext_tarvo_interface("unknown exception");
     }
+    ext_tarvo_interface(printed);
+    last_report::keep(message);
 }
 
 // Runs `body`; on any failure reports it and returns `failure`.
 template <class Result, class Body>
 Result guarded(Result failure, Body body)
 {
+    last_report::clear();
     try {
         return body();
     } catch (...) {
         reportCaught(false);
     }
     return failure;
+}
+
+// Runs `body` on the entry of `handle`, holding its lock.
+template <class Result, class Body>
+Result onHandle(std::int32_t handle, Result failure, Body body)
+{
+    return guarded(failure, [&] {
+        const std::shared_ptr<VSEntry> entry = vsManager.get(handle);
+        std::lock_guard<std::mutex> hold(entry->lock);
+        return body(*entry);
+    });
+}
+
+// The creation exports: the entry line first, whatever follows; then the
+// source into the table.
+template <class Build>
+std::int32_t created(const std::string& entryLine, Build build)
+{
+    last_report::clear();
+    writeDiagnostic(entryLine + "\n");
+    try {
+        return vsManager.create(build());
+    } catch (...) {
+        reportCaught(true);
+    }
+    return -1;
 }
 
 template <class Record>
@@ -59,25 +101,47 @@ extern "C" {
 
 int32_t ext_tarvo_createVSFile(const char* name)
 {
-    std::cerr << "ext_tarvo_createVSFile: " << (name ? name : "(null)") << "\n";
-    try {
+    return created(std::string("ext_tarvo_createVSFile: ") + (name ? name : "(null)"), [&]() -> vs_base* {
         if (!name)
             throw std::runtime_error("ext_tarvo_createVSFile - got a null name");
-        return vsManager.create(VSEntry(vs_file_util::create(name)));
-    } catch (...) {
-        reportCaught(true);
-    }
-    return -1;
+        return vs_file_util::create(name);
+    });
 }
 
 int32_t ext_tarvo_createVSGrab(const char* /*name*/)
 {
+    last_report::clear();
     try {
         throw std::runtime_error("ext_tarvo_createGrab: unsupported operation");
     } catch (...) {
         reportCaught(true);
     }
     return -1;
+}
+
+int32_t ext_tarvo_createVSLive(const char* kind, int32_t driver, int32_t width, int32_t height, int32_t bytesPerPixel)
+{
+    return created(std::string("ext_tarvo_createVSLive: ") + (kind ? kind : "(null)"), [&]() -> vs_base* {
+        if (!kind)
+            throw std::runtime_error("ext_tarvo_createVSLive - got a null kind");
+        if (width < 1 || height < 1)
+            throw std::runtime_error("ext_tarvo_createVSLive - got a picture of " + std::to_string(width) + " x " +
+                                     std::to_string(height) + " pixels");
+        img_check_size("ext_tarvo_createVSLive", width, height, bytesPerPixel);
+        const img_fmt format(width, height, bytesPerPixel, 0);
+        return util::registry::create<vs_grab>(kind, vs_grab_args{&format, driver, 0});
+    });
+}
+
+int32_t ext_tarvo_lastReport(char* text, int32_t capacity)
+{
+    const std::string& report = last_report::text();
+    if (text && capacity > 0) {
+        const std::size_t copied = std::min<std::size_t>(report.size(), static_cast<std::size_t>(capacity) - 1);
+        std::memcpy(text, report.data(), copied);
+        text[copied] = '\0';
+    }
+    return static_cast<int32_t>(std::min<std::size_t>(report.size(), std::numeric_limits<int32_t>::max()));
 }
 
 int32_t ext_tarvo_destroy(int32_t handle)
@@ -90,8 +154,7 @@ int32_t ext_tarvo_destroy(int32_t handle)
 
 int32_t ext_tarvo_getFmt(int32_t handle, ext_tarvo_fmt* format)
 {
-    return guarded<int32_t>(-1, [&] {
-        VSEntry& entry = vsManager.get(handle);
+    return onHandle<int32_t>(handle, -1, [&](VSEntry& entry) {
         ext_tarvo_fmt& out = required(format, "ext_tarvo_getFmt");
         entry.source->getFrame(entry.image);
         entry.fetched = true;
@@ -107,8 +170,7 @@ int32_t ext_tarvo_getFmt(int32_t handle, ext_tarvo_fmt* format)
 
 int32_t ext_tarvo_getFrame(int32_t handle, ext_tarvo_frame* frame)
 {
-    return guarded<int32_t>(-1, [&] {
-        VSEntry& entry = vsManager.get(handle);
+    return onHandle<int32_t>(handle, -1, [&](VSEntry& entry) {
         ext_tarvo_frame& out = required(frame, "ext_tarvo_getFrame");
         if (!out.bits)
             throw std::runtime_error("ext_tarvo_getFrame - got a null frame buffer");
@@ -143,8 +205,7 @@ int32_t ext_tarvo_getFrame(int32_t handle, ext_tarvo_frame* frame)
 
 int32_t ext_tarvo_seek(int32_t handle, int32_t position)
 {
-    return guarded<int32_t>(-1, [&] {
-        VSEntry& entry = vsManager.get(handle);
+    return onHandle<int32_t>(handle, -1, [&](VSEntry& entry) {
         entry.source->seek(position);
         entry.fetched = false;  // the fetched frame belongs to the old position
         return 0;
@@ -153,27 +214,27 @@ int32_t ext_tarvo_seek(int32_t handle, int32_t position)
 
 int32_t ext_tarvo_tell(int32_t handle)
 {
-    return guarded<int32_t>(-1, [&] { return vsManager.get(handle).source->tell(); });
+    return onHandle<int32_t>(handle, -1, [](VSEntry& entry) { return entry.source->tell(); });
 }
 
 double ext_tarvo_fps(int32_t handle)
 {
-    return guarded<double>(0.0, [&] { return vsManager.get(handle).source->fps(); });
+    return onHandle<double>(handle, 0.0, [](VSEntry& entry) { return entry.source->fps(); });
 }
 
 int32_t ext_tarvo_size(int32_t handle)
 {
-    return guarded<int32_t>(0, [&] { return vsManager.get(handle).source->size(); });
+    return onHandle<int32_t>(handle, 0, [](VSEntry& entry) { return entry.source->size(); });
 }
 
 const char* ext_tarvo_type(int32_t handle)
 {
-    return guarded<const char*>(noText, [&] { return vsManager.get(handle).source->type(); });
+    return onHandle<const char*>(handle, noText, [](VSEntry& entry) { return entry.source->type(); });
 }
 
 const char* ext_tarvo_asciiDescriptor(int32_t handle)
 {
-    return guarded<const char*>(noText, [&] { return vsManager.get(handle).source->asciiDescriptor(); });
+    return onHandle<const char*>(handle, noText, [](VSEntry& entry) { return entry.source->asciiDescriptor(); });
 }
 
 } // extern "C"

@@ -3,7 +3,11 @@
  * Open a source by name, ask for its format, count, rate and position, seek,
  * and copy frames into your own buffer. Every function reports a failure on
  * the standard error stream and returns its failure value: -1, 0, 0.0 or
- * the text "<none>". Calls must not overlap: serialise them.
+ * the text "<none>"; ext_tarvo_lastReport then gives the failure's text.
+ *
+ * Threads: any number of threads may create, use and destroy handles at
+ * once; work on different handles runs in parallel. Calls on one handle
+ * from several threads are served one after the other.
  */
 #ifndef TARVO_H
 #define TARVO_H
@@ -60,6 +64,22 @@ TARVO_API int32_t ext_tarvo_size(int32_t handle);
 TARVO_API const char* ext_tarvo_type(int32_t handle);
 /* The name the source was opened with, or "<none>". Copy it before destroying the handle. */
 TARVO_API const char* ext_tarvo_asciiDescriptor(int32_t handle);
+
+/* ---- This library's additions ---------------------------------------- */
+
+/* The calling thread's last failure: the message of the report written on
+ * standard error, then, where a platform layer (AVI, Windows Media, capture)
+ * gave a reason for refusing, one more line with that reason. Every other
+ * call of this library clears it on entry. Copies at most capacity - 1 bytes and a
+ * terminating zero into text; returns the full length, 0 when the last call
+ * did not fail. text NULL with capacity 0 asks for the length only. */
+TARVO_API int32_t ext_tarvo_lastReport(char* text, int32_t capacity);
+/* A new handle on a live source: kind "test" (a still test pattern) or
+ * "w32MCI" (capture driver `driver`, /dev/video<driver> on Linux), width x
+ * height pixels of bytesPerPixel bytes. Numbered, reported and failing as
+ * ext_tarvo_createVSFile; -1 on failure. */
+TARVO_API int32_t ext_tarvo_createVSLive(const char* kind, int32_t driver, int32_t width, int32_t height,
+                                         int32_t bytesPerPixel);
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,7 @@
 
 #include "tarvo/image/img_util.h"
 #include "tarvo/live/vs_grab_w32MCI_windows.h"
+#include "tarvo/source/layer_reason.h"
 #include "tarvo/source/text_failure.h"
 
 #include "row_padding.h"
@@ -38,6 +39,13 @@ LRESULT titleCallback(HWND window, int, LPCSTR text)
 {
     SetWindowTextA(window, text);
     return TRUE;
+}
+
+// A step the capture layer refused: its reason goes with the failure.
+[[noreturn]] void layerFail(const char* message)
+{
+    layer_reason::note("capture", capGetLastErrorText());
+    throwText(message);
 }
 
 // Destroys the window on every way out of the constructor that does not finish.
@@ -67,7 +75,7 @@ vs_grab_w32MCIimp::vs_grab_w32MCIimp(HWND parent, std::int32_t width, std::int32
     window_guard guard([this] { destroyWindow(); });
 
     if (send(WM_CAP_DRIVER_CONNECT, static_cast<WPARAM>(driver), 0) == 0)
-        throwText("vs_grab_w32MCI::vs_grab_w32MCI - couldn't connect specified capture driver.");
+        layerFail("vs_grab_w32MCI::vs_grab_w32MCI - couldn't connect specified capture driver.");
 
     if (send(WM_CAP_SET_VIDEOFORMAT, requested_.blockBytes(), reinterpret_cast<LPARAM>(requested_.block())) == 0) {
         const LRESULT size = send(WM_CAP_GET_VIDEOFORMAT, 0, 0);
@@ -75,7 +83,7 @@ vs_grab_w32MCIimp::vs_grab_w32MCIimp(HWND parent, std::int32_t width, std::int32
         send(WM_CAP_GET_VIDEOFORMAT, driverFormat_.size(), reinterpret_cast<LPARAM>(driverFormat_.data()));
         if (send(WM_CAP_SET_VIDEOFORMAT, driverFormat_.size(), reinterpret_cast<LPARAM>(driverFormat_.data())) == 0) {
             driverFormat_.clear();
-            throwText("vs_grab_w32MCI::vs_grab_w32MCI - couldn't set video format.");
+            layerFail("vs_grab_w32MCI::vs_grab_w32MCI - couldn't set video format.");
         }
     }
 
@@ -139,7 +147,7 @@ void vs_grab_w32MCIimp::getFrame(img_wrap& image)
         record->bytes = 0;
     send(WM_CAP_GRAB_FRAME_NOSTOP, 0, 0);
     if (!record || record->bytes == 0)
-        throwText("vs_grab_w32MCIimp::getFrame - error while grabbing image frame");
+        layerFail("vs_grab_w32MCIimp::getFrame - error while grabbing image frame");
     copyFrame(record->data, record->bytes, image);
     if (image.fmt().szPixel() == 3)
         img_util::flipEndian3(image);

@@ -1,16 +1,17 @@
 #include "tarvo/sequence/util_fs_dir.h"
 
+#include "tarvo/source/diagnostic_line.h"
+
 #include <io.h>
 
 #include <algorithm>
-#include <iostream>
 #include <stdexcept>
 
 namespace util_fs {
 
 bool readDir(const std::string& name, std::vector<std::string>& list)
 {
-    std::cerr << "Beware, util_fs::readDir not tested\n";
+    writeDiagnostic("Beware, util_fs::readDir not tested\n");
     std::string dir = name;
     if (dir.empty() || dir.back() != '/')
         dir += "/";

@@ -1,9 +1,10 @@
 #include "tarvo/video/util_avi_read.h"
 
+#include "tarvo/source/diagnostic_line.h"
+#include "tarvo/source/layer_reason.h"
+
 #include <algorithm>
 #include <cstring>
-#include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +14,13 @@ namespace {
 
 [[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string("util::AviRead::AviRead - ") + what); }
 
+// A step the AVI layer refused: its reason goes with the failure.
+[[noreturn]] void layerFail(const char* what)
+{
+    layer_reason::note("AVI", AVIGetLastErrorText());
+    fail(what);
+}
+
 } // namespace
 
 AviRead::AviRead(const char* name) : format_(0)
@@ -20,19 +28,15 @@ AviRead::AviRead(const char* name) : format_(0)
     std::memset(&info_, 0, sizeof info_);
     try {
         const HRESULT opened = AVIFileOpenA(&file_, name, OF_READ, nullptr);
-        {
-            // One insertion, so that the line cannot be torn apart.
-            std::ostringstream line;
-            line << static_cast<std::int32_t>(opened) << ':' << static_cast<std::int32_t>(AVIERR_BADFORMAT) << ','
-                 << static_cast<std::int32_t>(REGDB_E_CLASSNOTREG) << '\n';
-            std::cerr << line.str();
-        }
+        writeDiagnostic(std::to_string(static_cast<std::int32_t>(opened)) + ':' +
+                        std::to_string(static_cast<std::int32_t>(AVIERR_BADFORMAT)) + ',' +
+                        std::to_string(static_cast<std::int32_t>(REGDB_E_CLASSNOTREG)) + '\n');
         if (opened != AVIERR_OK)
-            fail("can't open AVI file!");
+            layerFail("can't open AVI file!");
         if (AVIFileGetStream(file_, &stream_, streamtypeVIDEO, 0) != AVIERR_OK)
-            fail("can't open stream!");
+            layerFail("can't open stream!");
         if (AVIStreamInfoA(stream_, &info_, sizeof info_) != AVIERR_OK)
-            fail("can't init stream!");
+            layerFail("can't init stream!");
 
         const LONG first = AVIStreamStart(stream_);
         if (hasRate())
@@ -43,11 +47,11 @@ AviRead::AviRead(const char* name) : format_(0)
 
         frame_ = AVIStreamGetFrameOpen(stream_, nullptr);
         if (!frame_)
-            fail("can't initialise stream frame");
+            layerFail("can't initialise stream frame");
 
         LONG size = 0;
         if (AVIStreamReadFormat(stream_, 0, nullptr, &size) != AVIERR_OK)
-            fail("error reading file format!");
+            layerFail("error reading file format!");
         if (size < 0 || size > util_bmp_BI::recordBytes)
             fail("unsupported format size!");
         // The record is filled from its first byte on: header, then palette.
@@ -98,9 +102,11 @@ const unsigned char* AviRead::getFrame(std::int64_t sample)
     if (sample < INT32_MIN || sample > INT32_MAX)
         throw std::runtime_error("util::AviRead::getFrame - sample " + std::to_string(sample) + " out of range");
     const void* bitmap = AVIStreamGetFrame(frame_, static_cast<LONG>(sample));
-    if (!bitmap)
+    if (!bitmap) {
+        layer_reason::note("AVI", AVIGetLastErrorText());
         throw std::runtime_error("util::AviRead::getFrame - the decoder yields no picture for sample " +
                                  std::to_string(sample));
+    }
     return static_cast<const unsigned char*>(bitmap);
 }
 

@@ -1,6 +1,8 @@
 #include "tarvo/video/vs_file_wmv_imp.h"
 
 #include "tarvo/image/img_rows.h"
+#include "tarvo/source/diagnostic_line.h"
+#include "tarvo/source/layer_reason.h"
 #include "tarvo/source/text_failure.h"
 
 #include <objbase.h>
@@ -9,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -67,6 +68,13 @@ std::int32_t rateOf(REFERENCE_TIME timePerFrame)
     return rate < 1 ? 1 : static_cast<std::int32_t>(rate);
 }
 
+// A call the Windows Media layer refused: its reason goes with the failure.
+[[noreturn]] void layerFail(const char* message)
+{
+    layer_reason::note("Windows Media", WMGetLastErrorText());
+    throwText(message);
+}
+
 // 100 ns units of frame p at the rate, truncated; a rate that gives no time
 // (0 or negative, from the file's attribute) answers 0.
 QWORD timeOfFrame(std::int32_t p, std::int32_t rate)
@@ -85,12 +93,12 @@ vs_file_wmv_imp::vs_file_wmv_imp(const char* name) : name_(name), format_(10, 10
 
     IWMSyncReader* created = nullptr;
     if (FAILED(WMCreateSyncReader(nullptr, 0, &created)) || !created)
-        throwText("vs_file_wmv_imp - couldn't create a reader");
+        layerFail("vs_file_wmv_imp - couldn't create a reader");
     com_owned<IWMSyncReader> reader(created);
 
     const std::vector<wchar_t> wide = wideName(name_);
     if (FAILED(reader->Open(wide.data())))
-        throwText("vs_file_wmv_imp - couldn't open input file");
+        layerFail("vs_file_wmv_imp - couldn't open input file");
 
     // The video output: the last one that carries video.
     DWORD outputs = 0;
@@ -204,8 +212,8 @@ void vs_file_wmv_imp::getFrame(img_wrap& image, std::int32_t frame)
     if (read == NS_E_NO_MORE_SAMPLES)
         throwText("vs_file_wmv_imp::getFrame - undetected EOF");
     if (FAILED(read) || !sample) {
-        std::cerr << "CRKO" << std::endl;
-        throwText("vs_file_wmv_imp::getFrame - did not succeed to get a frame");
+        writeDiagnostic("CRKO\n");
+        layerFail("vs_file_wmv_imp::getFrame - did not succeed to get a frame");
     }
     com_owned<INSSBuffer> owned(sample);
 
