@@ -26,21 +26,58 @@ for form in "" "info" "dump x" "dump x y --step 0" "dump x y --from" "frobnicate
     [ $rc -eq 2 ] && grep -q "^usage: tarvo info" "$dir/err" && [ ! -s "$dir/out" ] || fail "tarvo $form: status $rc"
 done
 
-# The reason the tool finds itself, on its own line after the library's report.
-expect_reason() {  # NAME TEXT
-    run info "$1"
-    [ $rc -eq 1 ] || fail "tarvo info $1: status $rc"
-    tail -n 1 "$dir/err" | grep -qxF -- "$2" || { fail "tarvo info $1: last line is not \"$2\" in:"; cat "$dir/err"; }
+# The reason on its own last line after the library's report: what the tool finds out about the file
+# itself, or what the AVI or Windows Media layer told the library. The damaged files are ffmpeg's.
+expect_reason() {  # info|dump NAME TEXT; run as the user $as when set
+    case $1 in info) args="info $2" ;; dump) args="dump $2 $dir/dumped" ;; esac
+    ${as:-} "$tool" $args > "$dir/out" 2> "$dir/err"; rc=$?
+    [ $rc -eq 1 ] || fail "tarvo $args: status $rc"
+    tail -n 1 "$dir/err" | grep -qxF -- "tarvo: $2: $3" || { fail "tarvo $args: last line is not \"tarvo: $2: $3\" in:"; cat "$dir/err"; }
 }
 printf 'RIFF\004\000\000\000AVI ' > "$dir/no-headers.avi"
-expect_reason "$dir/no-headers.avi" "tarvo: $dir/no-headers.avi: the AVI layer says: AVIFileOpen: no header list (hdrl)"
 printf 'RIFF\004\000\000\000WAVE' > "$dir/wave.avi"
-expect_reason "$dir/wave.avi" "tarvo: $dir/wave.avi: the AVI layer says: AVIFileOpen: RIFF form WAVE has no handler"
-expect_reason "$dir/missing.avi" "tarvo: $dir/missing.avi: No such file or directory"
-expect_reason "$dir/missing.ppm" "tarvo: $dir/missing.ppm: No such file or directory"
-if [ "$(id -u)" != 0 ]; then
-    printf 'P5 1 1 255 x' > "$dir/locked.pgm" && chmod 000 "$dir/locked.pgm"
-    expect_reason "$dir/locked.pgm" "tarvo: $dir/locked.pgm: Permission denied"
+# Frame 2's chunk of an MPEG-4 AVI overwritten: the file opens, that frame fails.
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 5 -c:v mpeg4 -y "$dir/mpeg4.avi"
+python3 - "$dir/mpeg4.avi" "$dir/bad-frame.avi" <<'PY'
+import struct, sys
+d = bytearray(open(sys.argv[1], "rb").read())
+at, frame = d.index(b"movi") + 4, 0
+while True:
+    chunk, size = d[at:at + 4], struct.unpack("<I", d[at + 4:at + 8])[0]
+    if chunk == b"00dc":
+        if frame == 2:
+            d[at + 8:at + 8 + size] = b"\xff" * size
+            break
+        frame += 1
+    at += 8 + size + (size & 1)
+open(sys.argv[2], "wb").write(d)
+PY
+# A WMV whose header object has lost its first byte, and one cut inside its header.
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 5 -c:v wmv2 -y "$dir/whole.wmv"
+{ printf 'X'; tail -c +2 "$dir/whole.wmv"; } > "$dir/no-guid.wmv"
+head -c 100 "$dir/whole.wmv" > "$dir/cut.wmv"
+declared=$(od -A n -t u4 -j 16 -N 4 "$dir/whole.wmv" | tr -d ' ')  # the header object's size field
+while IFS='|' read -r command name reason; do
+    expect_reason "$command" "$dir/$name" "$reason"
+done <<TABLE
+info|no-headers.avi|the AVI layer says: no header list (hdrl)
+info|wave.avi|the AVI layer says: RIFF form WAVE has no handler
+dump|bad-frame.avi|the AVI layer says: picture of sample 2: the decoder fails on chunk 2: Invalid data found when processing input
+info|no-guid.wmv|the Windows Media layer says: asf_header - no ASF header object at the start
+info|cut.wmv|the Windows Media layer says: asf_header - the header object claims $declared bytes, the file holds 100
+info|missing.avi|No such file or directory
+info|missing.ppm|No such file or directory
+TABLE
+# A file its reader may not read. Root reads every file, so as root the tool runs as nobody.
+printf 'P5 1 1 255 x' > "$dir/locked.pgm" && chmod 000 "$dir/locked.pgm"
+user=
+[ "$(id -u)" = 0 ] && user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+if $user test -e "$dir/locked.pgm" && ! $user test -r "$dir/locked.pgm" && $user "$tool" --version > /dev/null 2>&1; then
+    as=$user
+    expect_reason info "$dir/locked.pgm" "Permission denied"
+    as=
+else
+    echo "skipped: no user who sees $dir/locked.pgm but may not read it and may run $tool"
 fi
 printf 'P5 1 1 255 ' > "$dir/short.pgm"
 run info "$dir/short.pgm"

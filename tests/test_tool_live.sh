@@ -1,8 +1,8 @@
 #!/bin/sh
 # The command-line tool's live sources: the test pattern written as PGM/PPM
 # with its time stamps, read back by ImageMagick; the capture form on a
-# driver index with no device fails with the source's connect message and
-# the capture layer's reason.
+# driver index with no device fails with the library's report (the source's
+# connect message) and, on the tool's line, the capture layer's reason.
 #   test_tool_live.sh TOOL SCRATCH
 set -u
 tool=$1
@@ -32,14 +32,15 @@ if [ -e /dev/video99 ]; then
     echo "skipped: /dev/video99 exists"
 else
     "$tool" live capture 99 64x48x3 "$dir/camera" 1 > "$dir/out" 2> "$dir/err" && fail "capture from /dev/video99 succeeded"
-    grep -qxF "tarvo: live capture: vs_grab_w32MCI::vs_grab_w32MCI - couldn't connect specified capture driver." "$dir/err" ||
+    grep -qxF "ext_tarvo_createVSLive: w32MCI" "$dir/err" &&
+        grep -qxF "vs_grab_w32MCI::vs_grab_w32MCI - couldn't connect specified capture driver." "$dir/err" ||
         fail "capture said: $(cat "$dir/err")"
     grep -qxF "tarvo: driver 99: the capture layer says: can't open /dev/video99: No such file or directory" "$dir/err" ||
         fail "no reason from the capture layer in: $(cat "$dir/err")"
 fi
 
 "$tool" live test 64x48x5 "$dir/five" 1 > /dev/null 2> "$dir/err" && fail "5-byte pixels accepted"
-grep -qxF "tarvo: live test: img_wrap:img_fmt: unsupported pixel size (5)" "$dir/err" || fail "5 bytes said: $(cat "$dir/err")"
+grep -qxF "img_wrap:img_fmt: unsupported pixel size (5)" "$dir/err" || fail "5 bytes said: $(cat "$dir/err")"
 "$tool" live test 64x48 "$dir/bad" > /dev/null 2> "$dir/err"
 [ $? -eq 2 ] && grep -qF "tarvo live test WxHxB DIR [N]" "$dir/err" || fail "no usage for a format without depth"
 exit $status

@@ -1,16 +1,10 @@
 #include "live_command.h"
 
+#include "failure_reason.h"
 #include "frame_dump.h"
-
-#include "tarvo/image/img_wrap.h"
-#include "tarvo/source/registry.h"
-#include "tarvo/source/vs_grab.h"
-
-#include <vfw.h>
+#include "opened_source.h"
 
 #include <cstdio>
-#include <iostream>
-#include <memory>
 
 namespace {
 
@@ -28,41 +22,6 @@ bool parseCount(const std::string& text, int& value)
     return std::sscanf(text.c_str(), "%d%c", &value, &tail) == 1 && value >= 0;
 }
 
-// The failure a library object raised, as the exports would report it.
-template <class Call>
-bool reported(const std::string& what, Call call)
-{
-    try {
-        call();
-        return true;
-    } catch (const std::exception& e) {
-        std::cerr << "tarvo: " << what << ": " << e.what() << "\n";
-    } catch (const char* text) {
-        std::cerr << "tarvo: " << what << ": " << text << "\n";
-    }
-    return false;
-}
-
-// Why capture driver `driver` does not connect, as the capture layer tells
-// its error callback ("" when it connects after all). The source installs
-// its callbacks only once connected, so the tool asks on a window of its own.
-std::string captureLayerReason(int driver)
-{
-    static std::string reason;
-    reason.clear();
-    HWND window = capCreateCaptureWindowA("tarvo", 0, 0, 0, 1, 1, nullptr, driver);
-    if (!window)
-        return "";
-    SendMessageA(window, WM_CAP_SET_CALLBACK_ERRORA, 0, reinterpret_cast<LPARAM>(+[](HWND, int, LPCSTR text) -> LRESULT {
-                     reason = text;
-                     return TRUE;
-                 }));
-    if (SendMessageA(window, WM_CAP_DRIVER_CONNECT, static_cast<WPARAM>(driver), 0))
-        reason.clear();
-    DestroyWindow(window);
-    return reason;
-}
-
 } // namespace
 
 int liveCommand(const std::vector<std::string>& args)
@@ -76,37 +35,27 @@ int liveCommand(const std::vector<std::string>& args)
         (args.size() == first + 3 && !parseCount(args[first + 2], frames)))
         return -1;
     const std::string dir = args[first + 1];
-    const std::string key = capture ? "w32MCI" : "test";
+    const std::string label = "live " + args[1];
+    // The capture layer's reason names the device; the tool's line names the driver it was given.
+    const std::string subject = capture ? "driver " + std::to_string(driver) : label;
 
-    std::unique_ptr<vs_grab> source;
-    std::unique_ptr<img_fmt> format;
-    if (!reported("live " + args[1], [&] {
-            format.reset(new img_fmt(width, height, szPixel, 0));
-            const vs_grab_args grabArgs{format.get(), driver, 0};
-            source.reset(util::registry::create<vs_grab>(key, grabArgs));
-        })) {
-        const std::string why = capture ? captureLayerReason(driver) : "";
-        if (!why.empty())
-            std::cerr << "tarvo: driver " << driver << ": the capture layer says: " << why << "\n";
+    const opened_source source(ext_tarvo_createVSLive(capture ? "w32MCI" : "test", driver, width, height, szPixel));
+    if (!source.ok()) {
+        explainLayerFailure(subject);
         return 1;
     }
-    frame_dump out(dir, "live " + args[1], frames);
+    frame_dump out(dir, label, frames);
     if (!out.ok())
         return 1;
-    img_wrap image;
+    std::vector<unsigned char> buffer;
     for (int i = 0; i < frames; ++i) {
+        ext_tarvo_fmt f;
         std::int32_t stamp = 0;
-        if (!reported("live " + args[1] + ": frame " + std::to_string(i), [&] {
-                source->getFrame(image);
-                stamp = source->timestamp();
-            }))
-            return 1;
-        const img_fmt& f = image.fmt();
-        if (f.szPixel() == 4 && (f.pixelType() & 4)) {
-            std::cerr << "tarvo: no picture file for 4-byte real pixels\n";
+        if (!source.fetch(f, buffer, stamp)) {
+            explainLayerFailure(subject);
             return 1;
         }
-        if (!out.write(i, stamp, f.width(), f.height(), f.szPixel(), f.szLine(), image.rawBits()))
+        if (!out.write(i, stamp, f.width, f.height, f.szPixel, f.szLine, buffer.data()))
             return 1;
     }
     out.finish();

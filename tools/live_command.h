@@ -1,6 +1,6 @@
-// `tarvo live ...`: the live sources, which the exported interface cannot
-// open, built through the library's registry (the tool links the library's
-// objects for this) and written frame by frame as `dump` writes a file.
+// `tarvo live ...`: a live source (the test pattern or a capture driver)
+// opened through ext_tarvo_createVSLive and written frame by frame as `dump`
+// writes a file.
 #pragma once
 
 #include <string>

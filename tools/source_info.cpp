@@ -37,7 +37,7 @@ bool describe(const std::string& name, source_info& info)
     opened_source s(name);
     ext_tarvo_fmt f;
     if (!s.ok() || ext_tarvo_getFmt(s.handle, &f) != 0) {
-        explainFailure(name, s.ok() ? 0 : -1);
+        explainFailure(name);
         return false;
     }
     info.name = name;
@@ -48,7 +48,7 @@ bool describe(const std::string& name, source_info& info)
     const std::int32_t asked = sizesMayChange(info.type) ? info.frames : 1;
     for (std::int32_t p = 0; p < asked; ++p) {
         if (p > 0 && (ext_tarvo_seek(s.handle, p) != 0 || ext_tarvo_getFmt(s.handle, &f) != 0)) {
-            explainFailure(name, p);
+            explainFailure(name);
             return false;
         }
         if (!info.formats.empty()) {

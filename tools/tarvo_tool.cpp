@@ -108,22 +108,14 @@ bool dump(const std::string& name, const std::string& dir, frame_range range)
     if (!out.ok())
         return false;
     std::vector<unsigned char> buffer;
-    // The format is asked before every frame: members of a text list differ in
-    // size, and the query's fetch is the frame getFrame then hands out.
     for (std::int32_t p = range.first; p <= range.last; p += range.step) {
         ext_tarvo_fmt f;
-        ext_tarvo_frame frame = {nullptr, 0};
-        bool fetched = ext_tarvo_seek(s.handle, p) == 0 && ext_tarvo_getFmt(s.handle, &f) == 0;
-        if (fetched) {
-            buffer.resize(static_cast<std::size_t>(f.szLine) * f.height);
-            frame.bits = buffer.data();
-            fetched = ext_tarvo_getFrame(s.handle, &frame) == 0;
-        }
-        if (!fetched) {
-            explainFailure(name, p);
+        std::int32_t stamp = 0;
+        if (ext_tarvo_seek(s.handle, p) != 0 || !s.fetch(f, buffer, stamp)) {
+            explainFailure(name);
             return false;
         }
-        if (!out.write(p, frame.msDayUtc, f.width, f.height, f.szPixel, f.szLine, buffer.data(), rgb555))
+        if (!out.write(p, stamp, f.width, f.height, f.szPixel, f.szLine, buffer.data(), rgb555))
             return false;
         if (p > range.last - range.step)
             break;  // the next step would pass INT32_MAX
