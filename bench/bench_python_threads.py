@@ -1,8 +1,8 @@
 """Two threads reading two MPEG-4 files (640 x 480, 300 frames each, made by
 ffmpeg with its defaults for the codec) against one thread reading them one
 after the other, through the Python module and through OpenCV's
-cv2.VideoCapture. Prints the median time of 5 rounds and the speed-up the
-second thread gives each reader.
+cv2.VideoCapture. Prints the median time of 7 rounds (each round runs
+both ways) and the speed-up the second thread gives each reader.
 
     TARVO_LIBRARY=build-bench/tarvo/libtarvo.so PYTHONPATH=python python3 bench/bench_python_threads.py
 """
@@ -20,7 +20,7 @@ import cv2
 import tarvo
 
 FRAMES = 300
-ROUNDS = 5
+ROUNDS = 7
 
 
 def tarvo_frames(path):
@@ -62,13 +62,20 @@ def a_thread_each(read, paths):
     return results
 
 
-def median_seconds(work):
-    times = []
+def seconds(work):
+    start = time.perf_counter()
+    work()
+    return time.perf_counter() - start
+
+
+def median_seconds(works):
+    """The median time of each of `works`, run in turn in every round, so
+    that what else the machine does weighs on each alike."""
+    times = [[] for _ in works]
     for _ in range(ROUNDS):
-        start = time.perf_counter()
-        work()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        for k, work in enumerate(works):
+            times[k].append(seconds(work))
+    return [statistics.median(t) for t in times]
 
 
 def main():
@@ -84,8 +91,8 @@ def main():
         for label, read in [("tarvo", tarvo_frames), ("OpenCV", opencv_frames)]:
             if a_thread_each(read, paths) != one_after_the_other(read, paths):
                 sys.exit(f"{label}: two threads read other frames than one thread")
-            alone = median_seconds(lambda: one_after_the_other(read, paths))
-            threaded = median_seconds(lambda: a_thread_each(read, paths))
+            alone, threaded = median_seconds([lambda: one_after_the_other(read, paths),
+                                              lambda: a_thread_each(read, paths)])
             print(f"{label:10} {alone * 1000:10.0f}ms {threaded * 1000:10.0f}ms {alone / threaded:8.2f}x")
 
 
