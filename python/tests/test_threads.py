@@ -9,7 +9,6 @@ import sys
 import textwrap
 import threading
 
-import numpy as np
 import pytest
 
 import tarvo
@@ -18,15 +17,15 @@ THREADS = 4
 
 
 def run_threads(work, count):
-    """Runs work(k) on `count` threads; the results in the order of k, and
-    the first exception any of them raised."""
+    """Runs work(k) on `count` threads at once; their results in the order
+    of k. Raises the first exception any of them raised."""
     results = [None] * count
     failures = []
 
     def run(k):
         try:
             results[k] = work(k)
-        except BaseException as e:  # noqa: B036 - handed to the test's thread
+        except BaseException as e:  # raised again in the test's own thread
             failures.append(e)
 
     threads = [threading.Thread(target=run, args=(k,)) for k in range(count)]
@@ -140,10 +139,14 @@ for k in range(LINES):
     assert [line for line in lines if line.startswith("host")] == [f"host line {k}" for k in range(3000)]
     # Every other line is one the library writes whole: nothing glued or torn.
     whole = re.compile("|".join([
-        r"host line \d+", r"ext_tarvo_createVSFile: " + re.escape(clip), r"ext_tarvo_createVSFile: " + re.escape(missing),
+        r"host line \d+",
+        "ext_tarvo_createVSFile: " + re.escape(clip),
         r"-?\d+:-?\d+,-?\d+",  # the AVI layer's result line
-        r"ext_tarvo_interface: caught exception in library object:", r"img_io_load_pxm - can't open " + re.escape(missing),
-        r""]))
+        "ext_tarvo_createVSFile: " + re.escape(missing),
+        "ext_tarvo_interface: caught exception in library object:",
+        "img_io_load_pxm - can't open " + re.escape(missing),
+        "",  # a report's closing blank line
+    ]))
     torn = [line for line in lines if not whole.fullmatch(line)]
     assert not torn, torn[:5]
     assert err.count(f"ext_tarvo_createVSFile: {missing}") == err.count(f"can't open {missing}") > 0
