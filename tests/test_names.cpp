@@ -78,6 +78,10 @@ TEST(CreateByName, DecidesByTrailingBackslashAndExtension)
         {"frame.jpg", "util::registry::create<class img_io_load> - unsupported type: jpg"},
         {"frame.", "util::registry::create<class img_io_load> - unsupported type: "},
         {"C:\\old.set\\frame", "util::registry::create<class img_io_load> - unsupported type: set\\frame"},
+        // the keys of the directory and the still image are reached by no extension
+        {"x..directory", "util::registry::create<class img_io_load> - unsupported type: directory"},
+        {"x..still", "util::registry::create<class img_io_load> - unsupported type: still"},
+        {"seq./", "util::registry::create<class img_io_load> - unsupported type: /"},
         // a registered extension reaches its own source
         {"missing-list.txt", "vs_file_txt (missing-list.txt) - access error"},
         {"no-such-dir\\", "vs_file_dir (no-such-dir\\) - access error or not a directory"},

@@ -11,6 +11,7 @@ public:
 
     // Loads the image at once; the file is closed again before this returns.
     explicit vs_file_single(const char* name);
+    explicit vs_file_single(const vs_file_args& args) : vs_file_single(args.name) {}
     ~vs_file_single() override;
 
     const char* asciiDescriptor() const override;

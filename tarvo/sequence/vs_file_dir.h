@@ -9,6 +9,7 @@ public:
     static constexpr const char* registryKey = "/";
 
     explicit vs_file_dir(const char* name);
+    explicit vs_file_dir(const vs_file_args& args) : vs_file_dir(args.name) {}
 
     const char* asciiDescriptor() const override { return name.c_str(); }
     const char* typeName() const override { return registryKey; }

@@ -79,13 +79,21 @@ Base* create(const std::string& key, const typename Base::creation_args& args)
 
 } // namespace registry
 
-// Registers itself at construction under Product::registryKey.
+// Registers itself at construction under Product::registryKey, or under
+// another key where the product's own is no lookup key (a source chosen by
+// the form of a name rather than its extension).
 template <class Base, class Product>
 class RegistryCreator : public RegistryCreatorAbstract<Base> {
 public:
-    RegistryCreator() { registry::instance().registerCreator(Base::registryName(), this); }
-    const char* key() const override { return Product::registryKey; }
+    explicit RegistryCreator(const char* key = Product::registryKey) : key_(key)
+    {
+        registry::instance().registerCreator(Base::registryName(), this);
+    }
+    const char* key() const override { return key_; }
     Base* create(const typename Base::creation_args& args) const override { return new Product(args); }
+
+private:
+    const char* key_;
 };
 
 } // namespace util
