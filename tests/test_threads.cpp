@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -81,13 +81,12 @@ struct source_file {
     bool hasFrame(const std::string& bits, std::int32_t msDayUtc) const
     {
         return std::any_of(frames.begin(), frames.end(),
-                           [&](const delivered& d) { return d.ok && d.bits == bits && d.msDayUtc == msDayUtc; });
+                           [&](const delivered& d) { return d.bits == bits && d.msDayUtc == msDayUtc; });
     }
     std::vector<std::int32_t> positions() const
     {
         std::vector<std::int32_t> all(frames.size());
-        for (std::size_t p = 0; p < all.size(); ++p)
-            all[p] = static_cast<std::int32_t>(p);
+        std::iota(all.begin(), all.end(), 0);
         return all;
     }
 };
@@ -202,10 +201,14 @@ protected:
         delete dir_;
     }
 
+    // Every position of every file was read: no comparison here is with a failure.
     void SetUp() override
     {
-        for (const source_file& s : *sources_)
+        for (const source_file& s : *sources_) {
             ASSERT_FALSE(s.frames.empty()) << s.path << " did not open";
+            for (std::size_t p = 0; p < s.frames.size(); ++p)
+                ASSERT_TRUE(s.frames[p].ok) << s.path << ": frame " << p;
+        }
     }
 
     static const std::vector<source_file>& sources() { return *sources_; }
@@ -328,10 +331,6 @@ TEST_F(Threads, TwoOnOneHandleGetWholeFramesOfTheFile)
 TEST_F(Threads, DestroyingAHandleAnotherThreadReads)
 {
     for (const source_file& s : sources()) {
-        std::vector<std::int32_t> readable;
-        for (std::int32_t p : s.positions())
-            if (s.frames[static_cast<std::size_t>(p)].ok)
-                readable.push_back(p);
         const std::int32_t h = ext_tarvo_createVSFile(s.path.c_str());
         ASSERT_GE(h, 0) << s.path;
         std::atomic<int> read{0};
@@ -348,16 +347,16 @@ TEST_F(Threads, DestroyingAHandleAnotherThreadReads)
             }
             // Ends once the destruction shows; the bound only stops a broken destroy.
             for (int i = 0; i < 1000000 && !failed; ++i) {
-                const std::int32_t p = readable[static_cast<std::size_t>(i) % readable.size()];
-                const delivered d = readAt(h, p);
+                const std::size_t p = static_cast<std::size_t>(i) % s.frames.size();
+                const delivered d = readAt(h, static_cast<std::int32_t>(p));
                 if (!d.ok)
                     failed = true;
-                else if (!(d == s.frames[static_cast<std::size_t>(p)]))
+                else if (!(d == s.frames[p]))
                     found[t].push_back(s.path + ": frame " + std::to_string(p) + " differs");
                 ++read;
             }
             ext_tarvo_fmt f{};
-            if (ext_tarvo_seek(h, 0) != -1 || ext_tarvo_getFmt(h, &f) != -1 || copyFrame(h, 16).ok ||
+            if (ext_tarvo_seek(h, 0) != -1 || ext_tarvo_getFmt(h, &f) != -1 || copyFrame(h, s.frames[0].bits.size()).ok ||
                 ext_tarvo_size(h) != 0)
                 found[t].push_back(s.path + ": the destroyed handle still answers");
             stopped = true;
