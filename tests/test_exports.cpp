@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -248,6 +249,32 @@ TEST_F(Exports, AFrameLargerThanTheReportedFormatIsRefused)
     ext_tarvo_destroy(h);
     EXPECT_EQ(stderrText(), "ext_tarvo_createVSFile: 10.tvs\n" +
                                 report("ext_tarvo_getFrame - the frame needs 3 bytes, more than the 2 bytes of the "
+                                       "format last reported; ask ext_tarvo_getFmt again"));
+}
+
+// The format a thread was told bounds that thread's copies: another thread
+// sharing the handle and asking about a larger frame does not widen it.
+TEST_F(Exports, EachThreadIsBoundByTheFormatItWasTold)
+{
+    const int32_t h = ext_tarvo_createVSFile("10.tvs");
+    std::vector<unsigned char> small(2, 0xEE);
+    ext_tarvo_frame frame = {small.data(), -1};
+    ext_tarvo_fmt f = {};
+    ext_tarvo_seek(h, 1);
+    ASSERT_EQ(ext_tarvo_getFmt(h, &f), 0);  // 2 bytes, for this thread
+    ASSERT_EQ(ext_tarvo_getFrame(h, &frame), 0);
+    EXPECT_EQ(small, std::vector<unsigned char>(2, 1));
+    std::fill(small.begin(), small.end(), 0xEE);
+    std::thread([h] {
+        ext_tarvo_fmt large = {};
+        ext_tarvo_seek(h, 8);
+        ASSERT_EQ(ext_tarvo_getFmt(h, &large), 0);  // 9 bytes, for the other thread
+    }).join();
+    EXPECT_EQ(ext_tarvo_getFrame(h, &frame), -1);  // the 9-byte frame it fetched
+    EXPECT_EQ(small, std::vector<unsigned char>(2, 0xEE));
+    ext_tarvo_destroy(h);
+    EXPECT_EQ(stderrText(), "ext_tarvo_createVSFile: 10.tvs\n" +
+                                report("ext_tarvo_getFrame - the frame needs 9 bytes, more than the 2 bytes of the "
                                        "format last reported; ask ext_tarvo_getFmt again"));
 }
 

@@ -20,6 +20,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -163,7 +164,7 @@ int32_t ext_tarvo_getFmt(int32_t handle, ext_tarvo_fmt* format)
         out.height = f.height();
         out.szPixel = f.szPixel();
         out.szLine = f.szLine();
-        entry.reportedBytes = f.szImage();
+        entry.reportedBytes[std::this_thread::get_id()] = f.szImage();
         return 0;
     });
 }
@@ -174,9 +175,11 @@ int32_t ext_tarvo_getFrame(int32_t handle, ext_tarvo_frame* frame)
         ext_tarvo_frame& out = required(frame, "ext_tarvo_getFrame");
         if (!out.bits)
             throw std::runtime_error("ext_tarvo_getFrame - got a null frame buffer");
+        const auto asked = entry.reportedBytes.find(std::this_thread::get_id());
+        const std::int64_t reportedBytes = asked == entry.reportedBytes.end() ? -1 : asked->second;  // -1: never asked
         if (entry.fetched) {
             entry.fetched = false;
-        } else if (entry.reportedBytes >= 0 && entry.image.fmt().szImage() <= entry.reportedBytes) {
+        } else if (reportedBytes >= 0 && entry.image.fmt().szImage() <= reportedBytes) {
             // Nothing fetched ahead, and the caller's buffer holds the format
             // last reported: a source that keeps that format writes the frame
             // straight into it, without a copy through the handle's image.
@@ -191,9 +194,9 @@ int32_t ext_tarvo_getFrame(int32_t handle, ext_tarvo_frame* frame)
             entry.source->getFrame(entry.image);
         }
         const std::int64_t bytes = entry.image.fmt().szImage();
-        if (entry.reportedBytes >= 0 && bytes > entry.reportedBytes)
+        if (reportedBytes >= 0 && bytes > reportedBytes)
             throw std::runtime_error("ext_tarvo_getFrame - the frame needs " + std::to_string(bytes) +
-                                     " bytes, more than the " + std::to_string(entry.reportedBytes) +
+                                     " bytes, more than the " + std::to_string(reportedBytes) +
                                      " bytes of the format last reported; ask ext_tarvo_getFmt again");
         // Read access only: the image may share its buffer with the source.
         const unsigned char* bits = entry.image.rawBits() ? entry.image.rawBits() : entry.image.bits();

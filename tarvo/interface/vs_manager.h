@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 struct VSEntry {
     explicit VSEntry(boost::shared_ptr<vs_base> source) : source(std::move(source)) {}
@@ -26,9 +27,10 @@ struct VSEntry {
 
     std::mutex lock;                      // held by the one call working on this handle
     bool fetched = false;                 // image holds a frame that getFrame has not handed out
-    // Bytes of the frame format that getFmt last reported (-1: never asked). A
-    // caller sizes its buffer from that answer, so getFrame never copies more.
-    std::int64_t reportedBytes = -1;
+    // Bytes of the frame format that getFmt last reported to each thread. A
+    // caller sizes its buffer from that answer, so getFrame never copies more
+    // for it, whatever size another thread sharing the handle was told.
+    std::map<std::thread::id, std::int64_t> reportedBytes;
     boost::shared_ptr<vs_base> source;    // the only owner
     img_wrap image;                       // every frame of this handle lands here
 };

@@ -14,8 +14,9 @@ bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Counts the lists being constructed inside one another. Lists open their
 // first member while constructing, so a cycle through first members shows as
-// unbounded nesting.
-int nesting = 0;
+// unbounded nesting. The nesting is that of one thread's construction: lists
+// opened by other threads at the same time are no part of it.
+thread_local int nesting = 0;
 
 struct nestingGuard {
     explicit nestingGuard(const std::string& prefix)
