@@ -21,6 +21,14 @@ std::string lastReport()
     return text.data();
 }
 
+// The report's first line, the message; and the line after it, the layer's reason ("" when none).
+std::string messageOf(const std::string& report) { return report.substr(0, report.find('\n')); }
+std::string reasonOf(const std::string& report)
+{
+    const std::size_t end = report.find('\n');
+    return end == std::string::npos ? "" : report.substr(end + 1);
+}
+
 std::string sample(const std::string& name) { return std::string(TARVO_SAMPLES) + "/" + name; }
 
 // The message line, and the layer's reason where the layer gave one.
@@ -65,11 +73,11 @@ TEST_P(last_report_of_creation, holdsTheMessageAndTheLayersReason)
     const std::string report = lastReport();
 
     // The report's first line is the message printed on standard error.
-    const std::string message = report.substr(0, report.find('\n'));
+    const std::string message = messageOf(report);
     EXPECT_NE(printed.find("caught exception in library object:\n" + message + "\n\n"), std::string::npos) << printed;
     if (GetParam().message)
         EXPECT_EQ(message, GetParam().message);
-    const std::string reason = report.find('\n') == std::string::npos ? "" : report.substr(report.find('\n') + 1);
+    const std::string reason = reasonOf(report);
     if (*GetParam().reasonStart) {
         EXPECT_EQ(reason.rfind(GetParam().reasonStart, 0), 0u) << report;
         EXPECT_GT(reason.size(), std::strlen(GetParam().reasonStart)) << report;
@@ -184,8 +192,8 @@ TEST_P(live_creation_failures, areReportedAndKeptAsTheLastReport)
     EXPECT_EQ(printed, std::string("ext_tarvo_createVSLive: ") + (c.kind ? c.kind : "(null)") +
                            "\next_tarvo_interface: caught exception in library object:\n" + c.message + "\n\n");
     const std::string report = lastReport();
-    EXPECT_EQ(report.substr(0, report.find('\n')), c.message);
-    const std::string reason = report.find('\n') == std::string::npos ? "" : report.substr(report.find('\n') + 1);
+    EXPECT_EQ(messageOf(report), c.message);
+    const std::string reason = reasonOf(report);
     if (*c.reasonStart)
         EXPECT_EQ(reason.rfind(c.reasonStart, 0), 0u) << report;
     else
