@@ -81,10 +81,11 @@ def median_seconds(works):
 def main():
     with tempfile.TemporaryDirectory() as folder:
         paths = []
-        for k, pattern in enumerate(["testsrc2", "mandelbrot"]):
-            path = Path(folder) / f"{pattern}.avi"
-            subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", f"{pattern}=size=640x480:rate=25",
-                            "-frames:v", str(FRAMES), "-c:v", "mpeg4", "-y", str(path)], check=True)
+        # One picture, and its mirror image: other frames, the same work to decode.
+        for label, mirror in [("testsrc2", []), ("testsrc2_mirrored", ["-vf", "hflip"])]:
+            path = Path(folder) / f"{label}.avi"
+            subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25",
+                            "-frames:v", str(FRAMES), *mirror, "-c:v", "mpeg4", "-y", str(path)], check=True)
             paths.append(path)
         print(f"every frame of two MPEG-4 files of {FRAMES} frames, 640 x 480, median of {ROUNDS} rounds")
         print(f"{'reader':10} {'one thread':>12} {'two threads':>12} {'speed-up':>9}")
