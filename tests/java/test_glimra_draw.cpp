@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -123,33 +124,42 @@ protected:
     Pixmap pixmap = 0;
 };
 
-TEST_F(DrawOnPixmap, ClipBoxAtTheCornerTransfersTheFramesTopLeftBlock)
+// A frame placed at (x, y) and drawn through a context clipped to `clip`:
+// the pixels in `shown` are the frame's, all others the background.
+struct ClipCase {
+    const char* name;
+    int width;
+    int height;
+    int x;
+    int y;
+    RECT clip;
+    bool drawn;
+    RECT shown;
+};
+
+const ClipCase clipCases[] = {
+    {"ClipBoxAtTheCornerTransfersTheFramesTopLeftBlock", 640, 480, 0, 0, {0, 0, 100, 100}, true, {0, 0, 100, 100}},
+    {"ClipBoxRightOfTheFrameDrawsNothing", 640, 480, 0, 0, {650, 0, 700, 100}, false, {0, 0, 0, 0}},
+    {"DamagedAreaInsideTheFrameIsDrawnAlone", 64, 48, 0, 0, {10, 20, 50, 31}, true, {10, 20, 50, 31}},
+    {"FrameAwayFromTheOriginAcrossTheClipEdge", 64, 48, 5, 7, {0, 0, 40, 30}, true, {5, 7, 40, 30}},
+    // The frame's columns and rows before the clip's edges are skipped, counted from where the frame lies.
+    {"ClipStartingRightOfAndBelowAFrameAwayFromTheOrigin", 64, 48, 30, 7, {40, 10, 80, 30}, true, {40, 10, 80, 30}},
+};
+
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
+
+class Clips : public DrawOnPixmap, public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(Clips, DrawTheFramesPartInsideTheClipBox)
 {
-    const TestFrame frame(640, 480);
-    EXPECT_TRUE(draw(frame, RECT{0, 0, 100, 100}));
-    expectPixmap(frame, RECT{0, 0, 100, 100});
+    const ClipCase& c = GetParam();
+    const TestFrame frame(c.width, c.height);
+    EXPECT_EQ(c.drawn, draw(frame, c.clip, c.x, c.y));
+    expectPixmap(frame, c.shown, c.x, c.y);
 }
 
-TEST_F(DrawOnPixmap, ClipBoxRightOfTheFrameDrawsNothing)
-{
-    const TestFrame frame(640, 480);
-    EXPECT_FALSE(draw(frame, RECT{650, 0, 700, 100}));
-    expectPixmap(frame, RECT{0, 0, 0, 0});
-}
-
-TEST_F(DrawOnPixmap, DamagedAreaInsideTheFrameIsDrawnAlone)
-{
-    const TestFrame frame(64, 48);
-    EXPECT_TRUE(draw(frame, RECT{10, 20, 50, 31}));
-    expectPixmap(frame, RECT{10, 20, 50, 31});
-}
-
-TEST_F(DrawOnPixmap, FrameAwayFromTheOriginAcrossTheClipEdge)
-{
-    const TestFrame frame(64, 48);
-    EXPECT_TRUE(draw(frame, RECT{0, 0, 40, 30}, 5, 7));
-    expectPixmap(frame, RECT{5, 7, 40, 30}, 5, 7);
-}
+INSTANTIATE_TEST_SUITE_P(Boxes, Clips, ::testing::ValuesIn(clipCases),
+                         [](const ::testing::TestParamInfo<ClipCase>& i) { return std::string(i.param.name); });
 
 TEST_F(DrawOnPixmap, OtherPixelSizesFailInSetDIBitsToDevice)
 {
