@@ -156,7 +156,7 @@ public final class Player extends Frame {
     }
 
     /** The library's frame (rows bottom first, grey or red-first pixels) as rows top first of red-first pixels. */
-    public static byte[] topDownRgb(TarvoFrame frame) {
+    private static byte[] topDownRgb(TarvoFrame frame) {
         int width = frame.format.width;
         int height = frame.format.height;
         int szPixel = frame.format.szPixel;

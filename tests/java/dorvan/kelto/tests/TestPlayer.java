@@ -2,7 +2,6 @@ package dorvan.kelto.tests;
 
 import dorvan.kelto.NativePlayer;
 import dorvan.kelto.Player;
-import dorvan.kelto.rovova.tarvo.TarvoFrame;
 import dorvan.kelto.rovova.tarvo.TarvoSource;
 
 import java.awt.Component;
@@ -23,9 +22,9 @@ import javax.imageio.ImageIO;
 
 /**
  * The player on a real X server (run through with_xvfb.sh): a screenshot
- * shows the source's frame in the window, the keys step through a list and
- * jump to a video's last frame, and the status line tells position and time
- * stamp. Without a display, `java -jar` says so.
+ * shows in the window the picture that ffmpeg decodes for the position, the
+ * keys step through a list and jump to a video's last frame, and the status
+ * line tells position and time stamp. Without a display, `java -jar` says so.
  *   TestPlayer SAMPLES_DIR JAR SCRATCH_DIR
  */
 public final class TestPlayer {
@@ -42,7 +41,7 @@ public final class TestPlayer {
         File samples = new File(args[0]);
         TestPlayer test = new TestPlayer(new File(args[2]));
         test.withoutDisplayTheJarSaysSo(args[1], new File(samples, "clip.avi").getPath());
-        test.stepsThroughAList(new File(samples, "sequence.txt").getPath());
+        test.stepsThroughAList(samples);
         test.jumpsToAVideosLastFrame(new File(samples, "clip.avi").getPath());
         test.checks.finish("TestPlayer");
     }
@@ -58,16 +57,21 @@ public final class TestPlayer {
                 "no name: message");
     }
 
-    private void stepsThroughAList(String name) throws java.lang.Exception {
-        Player player = show(name);
-        expectShown(player, name, 0, "sequence-0");
+    /** The list's members are frames/f0.pgm to frames/f5.pgm, grey and not alike top and bottom. */
+    private void stepsThroughAList(File samples) throws java.lang.Exception {
+        Player player = show(new File(samples, "sequence.txt").getPath());
+        expectShown(player, 0, member(samples, 0), "sequence-0");
         checks.equal("1 / 6   0 ms   no rate   space: play/pause, arrows: step", status(player), "list: status");
         press(player, KeyEvent.VK_RIGHT);
-        expectShown(player, name, 1, "sequence-1");
+        expectShown(player, 1, member(samples, 1), "sequence-1");
         press(player, KeyEvent.VK_LEFT);
         press(player, KeyEvent.VK_LEFT);
-        expectShown(player, name, 5, "sequence-5");
+        expectShown(player, 5, member(samples, 5), "sequence-5");
         close(player);
+    }
+
+    private static FfmpegPicture member(File samples, int position) throws java.lang.Exception {
+        return FfmpegPicture.decode(new File(samples, "frames/f" + position + ".pgm").getPath(), 0);
     }
 
     private void jumpsToAVideosLastFrame(String name) throws java.lang.Exception {
@@ -77,7 +81,7 @@ public final class TestPlayer {
         try (TarvoSource source = TarvoSource.open(name)) {
             last = source.size() - 1;
         }
-        expectShown(player, name, last, "clip-last");
+        expectShown(player, last, FfmpegPicture.decode(name, last), "clip-last");
         checks.check(status(player).startsWith(last + 1 + " / " + (last + 1) + "   "), "video: status " + status(player));
         close(player);
     }
@@ -117,24 +121,17 @@ public final class TestPlayer {
     }
 
     /**
-     * Checks that the view shows frame {@code position} of the source, and
-     * saves the screenshot. The X server places, maps and exposes the window in
-     * its own time, which the event queue does not wait for: the screen (and
-     * the view's place on it) is read again until it shows the frame, for 10 s
-     * at most.
+     * Checks that the player is at {@code position} and its view shows the
+     * picture {@code want}, and saves the screenshot. The X server places, maps
+     * and exposes the window in its own time, which the event queue does not
+     * wait for: the screen (and the view's place on it) is read again until it
+     * shows the picture, for 10 s at most.
      */
-    private void expectShown(Player player, String name, int position, String shotName) throws java.lang.Exception {
+    private void expectShown(Player player, int position, FfmpegPicture want, String shotName)
+            throws java.lang.Exception {
         checks.equal(position, player.position(), shotName + ": position");
-        byte[] rgb;
-        int width;
-        int height;
-        try (TarvoSource source = TarvoSource.open(name)) {
-            source.seek(position);
-            TarvoFrame frame = source.read();
-            rgb = Player.topDownRgb(frame);
-            width = frame.format.width;
-            height = frame.format.height;
-        }
+        int width = want.width;
+        int height = want.height;
         Point[] at = new Point[1];
         Rectangle screenArea = new Rectangle(Toolkit.getDefaultToolkit().getScreenSize());
         long deadline = System.nanoTime() + 10_000_000_000L;
@@ -148,9 +145,7 @@ public final class TestPlayer {
             wrong = 0;
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {
-                    int i = (y * width + x) * 3;
-                    int want = (rgb[i] & 255) << 16 | (rgb[i + 1] & 255) << 8 | (rgb[i + 2] & 255);
-                    if ((screen.getRGB(at[0].x + x, at[0].y + y) & 0xffffff) != want) {
+                    if ((screen.getRGB(at[0].x + x, at[0].y + y) & 0xffffff) != want.rgbAt(x, y)) {
                         ++wrong;
                     }
                 }
@@ -159,16 +154,14 @@ public final class TestPlayer {
         ImageIO.write(screen, "png", new File(scratch, "player-" + shotName + ".png"));
         for (int y = 0, shown = 0; y < height && wrong != 0; ++y) {
             for (int x = 0; x < width && shown < 3; ++x) {
-                int i = (y * width + x) * 3;
-                int want = (rgb[i] & 255) << 16 | (rgb[i + 1] & 255) << 8 | (rgb[i + 2] & 255);
                 int got = screen.getRGB(at[0].x + x, at[0].y + y) & 0xffffff;
-                if (got != want) {
+                if (got != want.rgbAt(x, y)) {
                     ++shown;
-                    System.out.printf("%s: pixel (%d, %d) is %06x, not %06x%n", shotName, x, y, got, want);
+                    System.out.printf("%s: pixel (%d, %d) is %06x, not %06x%n", shotName, x, y, got, want.rgbAt(x, y));
                 }
             }
         }
-        checks.equal(0, wrong, shotName + ": pixels of the screenshot that differ from the frame");
+        checks.equal(0, wrong, shotName + ": pixels of the screenshot that differ from ffmpeg's picture");
     }
 
     private static NativePlayer view(Player player) {
