@@ -6,7 +6,8 @@
 set -eu
 build=$(cd "$1" && pwd) scratch=$2 sample=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 packages="tarvo-tools libtarvo-java libtarvo-dev libtarvo"
-if [ "$(id -u)" != 0 ]; then echo "skipped: dpkg -i needs root"; exit 0; fi
+# Not root: dpkg -i cannot run, and CTest shows the test as skipped.
+if [ "$(id -u)" != 0 ]; then echo "skipped: dpkg -i needs root"; exit 77; fi
 rm -rf "$scratch" && mkdir -p "$scratch"
 remove() { dpkg -r $packages > "$scratch/remove.log" 2>&1 || true; }
 trap remove EXIT
