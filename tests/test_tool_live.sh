@@ -28,14 +28,18 @@ awk 'NR > 1 && $2 < last { exit 1 } { last = $2 }' "$dir/grey/timestamps.txt" ||
 "$tool" live test 64x48x3 "$dir/colour" 1 > /dev/null 2>&1 || fail "live test in colour failed"
 convert "$dir/colour/frame000000.ppm" txt:- | grep -qF "0,0: (255,255,255)" || fail "colour frame is no pattern"
 
-if [ -e /dev/video99 ]; then
-    echo "skipped: /dev/video99 exists"
+# The first capture index with no device behind it.
+driver=0
+while [ -e "/dev/video$driver" ] && [ $driver -lt 64 ]; do driver=$((driver + 1)); done
+skipped=
+if [ -e "/dev/video$driver" ]; then
+    skipped="/dev/video0 to /dev/video$driver all exist"
 else
-    "$tool" live capture 99 64x48x3 "$dir/camera" 1 > "$dir/out" 2> "$dir/err" && fail "capture from /dev/video99 succeeded"
+    "$tool" live capture $driver 64x48x3 "$dir/camera" 1 > "$dir/out" 2> "$dir/err" && fail "capture from /dev/video$driver succeeded"
     grep -qxF "ext_tarvo_createVSLive: w32MCI" "$dir/err" &&
         grep -qxF "vs_grab_w32MCI::vs_grab_w32MCI - couldn't connect specified capture driver." "$dir/err" ||
         fail "capture said: $(cat "$dir/err")"
-    grep -qxF "tarvo: driver 99: the capture layer says: can't open /dev/video99: No such file or directory" "$dir/err" ||
+    grep -qxF "tarvo: driver $driver: the capture layer says: can't open /dev/video$driver: No such file or directory" "$dir/err" ||
         fail "no reason from the capture layer in: $(cat "$dir/err")"
 fi
 
@@ -43,4 +47,6 @@ fi
 grep -qxF "img_wrap:img_fmt: unsupported pixel size (5)" "$dir/err" || fail "5 bytes said: $(cat "$dir/err")"
 "$tool" live test 64x48 "$dir/bad" > /dev/null 2> "$dir/err"
 [ $? -eq 2 ] && grep -qF "tarvo live test WxHxB DIR [N]" "$dir/err" || fail "no usage for a format without depth"
+# Whatever could not run makes the whole test a skip (77), unless something failed.
+[ $status -eq 0 ] && [ -n "$skipped" ] && { echo "skipped: $skipped"; exit 77; }
 exit $status
