@@ -70,14 +70,14 @@ info|missing.ppm|No such file or directory
 TABLE
 # A file its reader may not read. Root reads every file, so as root the tool runs as nobody.
 printf 'P5 1 1 255 x' > "$dir/locked.pgm" && chmod 000 "$dir/locked.pgm"
-user=
+user= skipped=
 [ "$(id -u)" = 0 ] && user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
 if $user test -e "$dir/locked.pgm" && ! $user test -r "$dir/locked.pgm" && $user "$tool" --version > /dev/null 2>&1; then
     as=$user
     expect_reason info "$dir/locked.pgm" "Permission denied"
     as=
 else
-    echo "skipped: no user who sees $dir/locked.pgm but may not read it and may run $tool"
+    skipped="no user who sees $dir/locked.pgm but may not read it and may run $tool"
 fi
 printf 'P5 1 1 255 ' > "$dir/short.pgm"
 run info "$dir/short.pgm"
@@ -116,13 +116,40 @@ run dump "$dir/long.avi" "$dir/long"
 run dump "$samples/clip.avi" "$dir/bad" --to 10
 [ $rc -eq 1 ] && grep -qF "frames 0 to 10 asked of a source of 10 frames" "$dir/err" || fail "a range past the end: $(cat "$dir/err")"
 
-# 2-byte AVI frames are 5-5-5 colour: PPM with ffmpeg's colours.
-ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 1 -c:v rawvideo -pix_fmt rgb555le -y "$dir/rgb555.avi"
-run dump "$dir/rgb555.avi" "$dir/rgb555"
-ffmpeg -nostdin -v error -i "$dir/rgb555.avi" -f image2 -c:v ppm -pix_fmt rgb24 -y "$dir/rgb555-ffmpeg.ppm"
-cmp -s "$dir/rgb555/frame000000.ppm" "$dir/rgb555-ffmpeg.ppm" || fail "a 5-5-5 frame differs from ffmpeg's PPM"
+# Dumps byte for byte against another decoder's picture files of the same frames: ffmpeg's PPM of
+# colour frames (3-, 4- and 2-byte 5-5-5 AVI pixels, the Windows Media sample); for the 2-byte
+# pixels of a 16-bit BMP, which the tool writes as 16-bit grey, ImageMagick's PGM of the pixel
+# words ffmpeg reads from the file.
+while IFS='|' read -r name made reference; do
+    file=$dir/$name ref=$dir/$name-reference dump=$dir/$name-dump
+    case $made in
+        sample) file=$samples/$name ;;
+        *) ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=64x48:rate=25 $made -y "$file" ;;
+    esac
+    mkdir -p "$ref"
+    case $reference in
+        ffmpeg) ffmpeg -nostdin -v error -i "$file" -fps_mode passthrough -c:v ppm -pix_fmt rgb24 -start_number 0 \
+                    "$ref/frame%06d.ppm" ;;
+        magick) ffmpeg -nostdin -v error -i "$file" -f rawvideo -pix_fmt rgb555le - |
+                    convert -size 64x48 -depth 16 -endian LSB gray:- "$ref/frame000000.pgm" ;;
+    esac
+    run dump "$file" "$dump"
+    [ $rc -eq 0 ] || fail "dump of $name: $(cat "$dir/err")"
+    [ "$(ls "$ref")" = "$(cd "$dump" && ls frame*)" ] || fail "dump of $name wrote $(ls "$dump"), $reference $(ls "$ref")"
+    for frame in "$ref"/*; do
+        cmp -s "$frame" "$dump/${frame##*/}" || fail "$name: ${frame##*/} differs from $reference's"
+    done
+done <<TABLE
+bgr24.avi|-frames:v 3 -c:v rawvideo -pix_fmt bgr24|ffmpeg
+bgra.avi|-frames:v 3 -c:v rawvideo -pix_fmt bgra|ffmpeg
+rgb555.avi|-frames:v 3 -c:v rawvideo -pix_fmt rgb555le|ffmpeg
+clip.wmv|sample|ffmpeg
+rgb555.bmp|-frames:v 1 -pix_fmt rgb555le|magick
+TABLE
 
 # The bundled samples go into one folder.
 (cd "$dir" && "$tool" samples into > samples.out 2> samples.err) || fail "samples: $(cat "$dir/samples.err")"
 [ "$(cd "$dir" && ls -d into/*/ | wc -l)" -eq "$(ls "$samples" | grep -c '\.')" ] || fail "samples wrote: $(ls "$dir/into")"
+# Whatever could not run makes the whole test a skip (77), unless something failed.
+[ $status -eq 0 ] && [ -n "$skipped" ] && { echo "skipped: $skipped"; exit 77; }
 exit $status
