@@ -15,9 +15,10 @@ def tool_rgb(command, width, height, channels=3):
     return np.frombuffer(out, np.uint8).reshape(-1, height, width, channels)
 
 
-def ffmpeg_rgb(path, width, height):
+def ffmpeg_rgb(path, width, height, pix_fmt="rgb24"):
+    """ffmpeg's decode of every frame: red, green, blue (rgb24) and alpha (rgba)."""
     return tool_rgb(["ffmpeg", "-nostdin", "-v", "error", "-i", str(path), "-f", "rawvideo",
-                     "-pix_fmt", "rgb24", "-"], width, height)
+                     "-pix_fmt", pix_fmt, "-"], width, height, {"rgb24": 3, "rgba": 4}[pix_fmt])
 
 
 def magick_pixels(path, width, height, channels):

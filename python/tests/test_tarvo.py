@@ -44,6 +44,52 @@ def test_every_sample_reads_the_same_in_any_order(samples, name):
             assert np.array_equal(src.get_batch(positions), np.stack([in_order[p][0] for p in positions]))
 
 
+def made_by_ffmpeg(name, *coding, frames=3, picture="testsrc2=size=64x48:rate=25"):
+    """A maker of file `name` in a given folder: ffmpeg's test picture written with `coding`."""
+    def make(folder):
+        path = folder / name
+        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", picture, "-frames:v", str(frames),
+                        *coding, "-y", str(path)], check=True)
+        return path
+    return make
+
+
+def five_bit_fields(path, width, height):
+    """2-byte 5-5-5 pixels as the module gives them: words in the host's order,
+    red in bits 10-14, green in 5-9, blue in 0-4; here the top five bits of
+    each of ffmpeg's 8-bit colours."""
+    rgb = ffmpeg_rgb(path, width, height).astype(np.uint16) >> 3
+    return rgb[..., 0] << 10 | rgb[..., 1] << 5 | rgb[..., 2]
+
+
+# Frames of 2- and 4-byte pixels and of the Windows Media sample, laid out as
+# the module documents them, with the pixels of ffmpeg's decode of the same
+# file. A 16-bit BMP's pixels are the file's words, 5-5-5 when ffmpeg writes
+# them; a 32-bit AVI's fourth byte is its alpha, made to differ from pixel to
+# pixel.
+LAYOUTS = {
+    "5-5-5 AVI": (made_by_ffmpeg("rgb555.avi", "-c:v", "rawvideo", "-pix_fmt", "rgb555le"), five_bit_fields),
+    "16-bit BMP": (made_by_ffmpeg("rgb555.bmp", "-pix_fmt", "rgb555le", frames=1), five_bit_fields),
+    "32-bit AVI": (made_by_ffmpeg("bgra.avi", "-c:v", "rawvideo", "-pix_fmt", "bgra",
+                                  picture="testsrc2=size=64x48:rate=25,format=rgba,"
+                                          "geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X*3+Y'"),
+                   lambda path, width, height: ffmpeg_rgb(path, width, height, "rgba")),
+    "Windows Media sample": (lambda folder: SAMPLES / "clip.wmv", ffmpeg_rgb),
+}
+
+
+@pytest.mark.parametrize("case", LAYOUTS)
+def test_frames_are_laid_out_as_documented_with_ffmpegs_pixels(tmp_path, case):
+    make, decode = LAYOUTS[case]
+    path = make(tmp_path)
+    expected = decode(path, 64, 48)
+    with tarvo.open(path) as src:
+        frames = np.stack([src.read(p)[0] for p in range(len(src))])
+        assert (frames.dtype, frames.shape) == (expected.dtype, expected.shape)
+        assert np.array_equal(frames, expected)
+        assert np.array_equal(src[:], expected)
+
+
 def test_still_images_and_lists_give_the_pictures_of_their_files(samples):
     with tarvo.open(samples / "still.ppm") as src:
         assert (len(src), src.type, src.fps) == (1, "null", 0.0)
