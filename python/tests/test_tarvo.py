@@ -44,14 +44,19 @@ def test_every_sample_reads_the_same_in_any_order(samples, name):
             assert np.array_equal(src.get_batch(positions), np.stack([in_order[p][0] for p in positions]))
 
 
-def made_by_ffmpeg(name, *coding, frames=3, picture="testsrc2=size=64x48:rate=25"):
-    """A maker of file `name` in a given folder: ffmpeg's test picture written with `coding`."""
+def made_by(name, *command):
+    """A maker of file `name` in a given folder: `command` with the file's path last."""
     def make(folder):
         path = folder / name
-        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", picture, "-frames:v", str(frames),
-                        *coding, "-y", str(path)], check=True)
+        subprocess.run([*command, str(path)], check=True)
         return path
     return make
+
+
+def made_by_ffmpeg(name, *coding, frames=3, picture="testsrc2=size=64x48:rate=25"):
+    """ffmpeg's test picture written with `coding`."""
+    return made_by(name, "ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", picture, "-frames:v", str(frames),
+                   *coding, "-y")
 
 
 def five_bit_fields(path, width, height):
@@ -170,6 +175,8 @@ FAILURES = {
                               "vs_file_wmv_imp - couldn't open input file",
                               "the Windows Media layer says: asf_header - .+"),
     "missing PPM": (lambda folder: folder / "none.ppm", "img_io_load_pxm - can't open {path}", None),
+    "16-bit PGM": (made_by("deep.pgm", "/usr/bin/convert", "-size", "64x48", "gradient:", "-depth", "16"),
+                   "img_io_load_pxm - illegal maxval: 65535", None),
 }
 
 
