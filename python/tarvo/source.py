@@ -19,7 +19,8 @@ def _pixels(bottom_up, fmt):
     a view of the same memory.
 
     1-byte pixels: (H, W) uint8.  2-byte pixels: (H, W) uint16 in the host's
-    byte order (grey for PNM files, 5-5-5 bit fields for 16-bit AVI files).
+    byte order (16-bit BMP and Sun raster images as stored, 5-5-5 bit fields
+    for 16-bit AVI and Windows Media files).
     3-byte pixels: (H, W, 3) uint8, red, green, blue.  4-byte pixels:
     (H, W, 4) uint8, red, green, blue and the fourth byte.  Other sizes:
     (H, W, szPixel) uint8 as delivered."""
