@@ -1,10 +1,12 @@
 // Every AVI-capable encoder of ffmpeg: the file interface opens its stream
 // and delivers, in every order of reading, the bitmaps of ffmpeg's own decode
-// of the same file in the layout the format block announces; neither opening
-// nor decoding writes to the standard error stream.
+// of the same file in the layout the format block announces, decoding no more
+// than the key frames make necessary; neither opening nor decoding writes to
+// the standard error stream.
 #include "avi_fixture.h"
 #include "avi_opened.h"
 #include "avi_test_files.h"
+#include "decode_work.h"
 
 #include <vfw.h>
 
@@ -20,6 +22,8 @@ struct codec_case {
     const char* name;
     const char* size;
     const char* encode;  // ffmpeg output options
+    int frames = 12;
+    bool keysFlagged = true;  // ffmpeg's writer flags the key frames in the index
 };
 
 const char* rawLayoutOf(int bitCount)
@@ -27,11 +31,27 @@ const char* rawLayoutOf(int bitCount)
     return bitCount == 16 ? "rgb555le" : bitCount == 32 ? "bgra" : "bgr24";
 }
 
+// Where the layer may start decoding for sample n: at the key frame at or
+// before it; a decoder that reorders starts a group early, at the key frame
+// before the last one at least 16 pictures and its delay before n, so that
+// the pictures a key frame's group shows before the key frame come out right.
+std::int64_t decodingStart(const probed_stream& p, std::int64_t n)
+{
+    if (p.reorderDelay == 0)
+        return p.keyAtOrBefore(n);
+    return p.keyAtOrBefore(p.keyAtOrBefore(n - 16 - p.reorderDelay) - 1);
+}
+
 // Reads every sample in order, shuffled, backwards and in order again, and
-// compares each with ffmpeg's decode.
-void readEverySample(const std::string& name, const std::string& path)
+// compares each with ffmpeg's decode. No sample costs more packets than
+// decoding from where the layer may start; the first reading in order
+// decodes each packet once.
+void readEverySample(const std::string& name, const std::string& path, bool keysFlagged = true)
 {
     {
+        probed_stream probed = ffprobeStream(path);
+        if (!keysFlagged)
+            probed.keys.clear();  // the layer can start only at the first chunk
         opened_avi s(path);
         ASSERT_TRUE(s.decodes()) << name << ": no decoder";
         const BITMAPINFOHEADER h = s.format();
@@ -41,6 +61,7 @@ void readEverySample(const std::string& name, const std::string& path)
             ffmpegDecode(path, rawLayoutOf(h.biBitCount), "-fps_mode passthrough"), line, rows, h.biHeight < 0);
         const LONG samples = AVIStreamLength(s.stream);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(samples)) << name;
+        ASSERT_EQ(probed.packets, samples) << name << ": a chunk for every sample";
         const std::size_t imageBytes = expected.empty() ? 0 : expected[0].size();
 
         std::vector<LONG> order(static_cast<std::size_t>(samples));
@@ -49,18 +70,30 @@ void readEverySample(const std::string& name, const std::string& path)
         std::vector<LONG> shuffled = order;
         std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
         std::vector<LONG> backwards(order.rbegin(), order.rend());
-        for (const std::vector<LONG>* pass : {&order, &shuffled, &backwards, &order})
-            for (LONG k : *pass)
-                ASSERT_TRUE(s.pixels(k, imageBytes) == expected[static_cast<std::size_t>(k)])
+        const std::vector<LONG>* passes[] = {&order, &shuffled, &backwards, &order};
+        for (std::size_t pass = 0; pass < 4; ++pass) {
+            std::int64_t passSent = 0;
+            for (LONG k : *passes[pass]) {
+                std::string got;
+                const std::int64_t sent = packetsSentBy([&] { got = s.pixels(k, imageBytes); });
+                ASSERT_TRUE(got == expected[static_cast<std::size_t>(k)])
                     << name << ": sample " << k << " differs from ffmpeg's picture";
+                ASSERT_LE(sent, packetsFrom(probed, decodingStart(probed, k), k))
+                    << name << ": sample " << k << " decoded from further back than its key frame needs";
+                passSent += sent;
+            }
+            if (pass == 0) {
+                EXPECT_EQ(passSent, probed.packets) << name << ": read in order, a packet is decoded more than once";
+            }
+        }
     }
 }
 
 // ... and nothing reaches stderr meanwhile.
-void checkAgainstFfmpeg(const std::string& name, const std::string& path)
+void checkAgainstFfmpeg(const std::string& name, const std::string& path, bool keysFlagged = true)
 {
     testing::internal::CaptureStderr();
-    readEverySample(name, path);
+    readEverySample(name, path, keysFlagged);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
 }
 
@@ -73,11 +106,13 @@ TEST_P(avi_codecs, everySampleEqualsFfmpegsDecode)
     scratch_dir dir;
     const std::string path = dir / "c.avi";
     runTool(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=") + GetParam().size +
-            ":rate=25 -frames:v 12 " + GetParam().encode + " '" + path + "'");
-    checkAgainstFfmpeg(GetParam().name, path);
+            ":rate=25 -frames:v " + std::to_string(GetParam().frames) + " " + GetParam().encode + " '" + path + "'");
+    checkAgainstFfmpeg(GetParam().name, path, GetParam().keysFlagged);
 }
 
-// Inter-frame codecs get a key frame every 5 pictures, so that seeks start at several.
+// Inter-frame codecs get a key frame every 5 pictures, so that seeks start at
+// several; the longer files give seeks whose key frame lies far from the start
+// with and without reordering.
 const codec_case codecCases[] = {
     {"cfhd", "64x36", "-c:v cfhd"},
     {"cfhd_yuv422p10", "64x36", "-c:v cfhd -pix_fmt yuv422p10le"},
@@ -123,8 +158,12 @@ const codec_case codecCases[] = {
     {"theora", "64x36", "-c:v libtheora -g 5"},
     {"speedhq", "64x36", "-c:v speedhq"},
     {"targa", "65x37", "-c:v targa"},
-    {"vc2", "64x36", "-c:v vc2"},
+    {"vc2", "64x36", "-c:v vc2", 12, false},  // its encoder marks no picture key
     {"av1", "64x36", "-c:v libaom-av1 -g 5 -cpu-used 8"},
+    {"mpeg4_100_frames", "64x36", "-c:v mpeg4 -g 12", 100},
+    {"mpeg4_bframes_100_frames", "64x36", "-c:v mpeg4 -g 12 -bf 2", 100},
+    {"h264_bframes_100_frames", "64x36", "-c:v libx264 -g 12 -bf 3", 100},
+    {"wmv2_100_frames", "64x36", "-c:v wmv2 -g 12", 100},
 };
 
 // A screen recorder's codec without an encoder here (VMnc), written by hand:

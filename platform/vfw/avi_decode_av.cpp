@@ -35,6 +35,7 @@
 #include "av_codec_tags.h"
 #include "av_error_text.h"
 #include "av_owning.h"
+#include "av_packet_count.h"
 #include "av_picture_converter.h"
 #include "av_quiet_log.h"
 #include "bitmap_info_header.h"
@@ -343,10 +344,10 @@ private:
             if (entry.key)
                 packet_->flags |= AV_PKT_FLAG_KEY;
             ++nextIn_;
-            sent = avcodec_send_packet(context_.get(), packet_.get());
+            sent = av_send_counted(context_.get(), packet_.get());
         } else {
             draining_ = true;
-            sent = avcodec_send_packet(context_.get(), nullptr);
+            sent = av_send_counted(context_.get(), nullptr);
         }
         if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF)
             fail(AVIERR_FILEREAD, "the decoder fails on chunk " + std::to_string(coded()[static_cast<std::size_t>(nextIn_ - 1)]) +

@@ -1,6 +1,7 @@
 #include "cap_frame_converter.h"
 
 #include "av_error_text.h"
+#include "av_packet_count.h"
 #include "av_quiet_log.h"
 #include "row_padding.h"
 
@@ -156,7 +157,7 @@ void cap_frame_converter::decode(const unsigned char* frame, std::size_t count)
     padded_.resize(count + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     packet_->data = padded_.data();
     packet_->size = static_cast<int>(count);
-    int sent = avcodec_send_packet(decoder_.get(), packet_.get());
+    int sent = av_send_counted(decoder_.get(), packet_.get());
     packet_->data = nullptr;
     packet_->size = 0;
     int received = sent < 0 ? sent : avcodec_receive_frame(decoder_.get(), picture_.get());

@@ -1,6 +1,7 @@
 #include "wm_video_decoder.h"
 
 #include "av_error_text.h"
+#include "av_packet_count.h"
 #include "av_quiet_log.h"
 #include "nserror.h"
 #include "wm_error.h"
@@ -375,11 +376,11 @@ void wm_video_decoder::sendNext(decoding_line& l)
         if (packet_->pos != expected.pos || (packet_->pts != AV_NOPTS_VALUE && packet_->pts != expected.pts))
             fail(NS_E_FILE_READ, "frame " + std::to_string(l.nextIn) + " is not where it was at opening");
         packet_->pts = packet_->dts = l.nextIn++;
-        sent = avcodec_send_packet(l.context.get(), packet_.get());
+        sent = av_send_counted(l.context.get(), packet_.get());
         av_packet_unref(packet_.get());
     } else {
         l.draining = true;
-        sent = avcodec_send_packet(l.context.get(), nullptr);
+        sent = av_send_counted(l.context.get(), nullptr);
     }
     if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF)
         fail(NS_E_INVALID_DATA, "the decoder refuses frame " + std::to_string(l.nextIn - 1) + ": " + av_error_text(sent));
