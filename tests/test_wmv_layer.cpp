@@ -1,6 +1,7 @@
 // The Windows Media layer on its own: outputs and media types, samples by
-// frame and by time against ffmpeg's decode, the header attributes, and the
-// ASF header reader on damaged headers.
+// frame and by time against ffmpeg's decode and the packets decoded for them,
+// the header attributes, and the ASF header reader on damaged headers.
+#include "decode_work.h"
 #include "failure_text.h"
 #include "wmv_reader.h"
 #include "wmv_test_files.h"
@@ -127,6 +128,58 @@ TEST(wmv_layer, framesByTime)
     EXPECT_EQ(file.next(1), "");
     EXPECT_EQ(file.result, NS_E_NO_MORE_SAMPLES);
 }
+
+// Work counted in packets sent to the decoder, on files whose decoders keep
+// the stored order: a frame asked for costs at most the packets from the key
+// frame at or before it, wherever the reader stood; read in order, each
+// packet is decoded once.
+class wmv_decoding_work : public ::testing::TestWithParam<ffmpeg_wmv> {};
+
+TEST_P(wmv_decoding_work, noFrameDecodedFromBeforeItsKeyFrame)
+{
+    const ffmpeg_wmv& c = GetParam();
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv(c, path);
+    const probed_stream probed = ffprobeStream(path);
+    ASSERT_EQ(probed.packets, c.frames);
+    ASSERT_EQ(probed.reorderDelay, 0);
+    const std::string size = c.size;
+    const std::vector<std::string> expected =
+        ffmpegWmvFrames(path, std::stoi(size), std::stoi(size.substr(size.find('x') + 1)), false);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.frames));
+    // The packets frame k costs, asked for by number.
+    const auto frameCost = [&](opened_wmv& file, int k) {
+        std::string got;
+        const std::int64_t sent = packetsSentBy([&] {
+            file.reader->SetRangeByFrame(1, static_cast<QWORD>(k), 0);
+            got = file.next(1);
+        });
+        EXPECT_TRUE(got == expected[static_cast<std::size_t>(k)]) << c.name << ": frame " << k;
+        return sent;
+    };
+    const auto bound = [&](int k) { return packetsFrom(probed, probed.keyAtOrBefore(k), k); };
+
+    opened_wmv file(path);
+    std::int64_t sent = 0;
+    for (int k = 0; k < c.frames; ++k)
+        sent += packetsSentBy([&] { EXPECT_TRUE(file.next(1) == expected[static_cast<std::size_t>(k)]) << k; });
+    EXPECT_EQ(sent, probed.packets) << c.name << ": read in order, a packet is decoded more than once";
+    for (int k = c.frames - 1; k >= 0; --k)
+        EXPECT_LE(frameCost(file, k), bound(k)) << c.name << ": frame " << k << " read backwards";
+    // Each frame by a reader of its own standing at the other end, which holds
+    // no picture decoded on the way to the frame.
+    for (int k = 0; k < c.frames; ++k) {
+        opened_wmv far(path);
+        frameCost(far, k < c.frames / 2 ? c.frames - 1 : 0);
+        EXPECT_LE(frameCost(far, k), bound(k)) << c.name << ": frame " << k << " after a far one";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(files, wmv_decoding_work,
+                         ::testing::Values(ffmpeg_wmv{"wmv2_key_every_12", "64x48", 25, 100, "-c:v wmv2 -g 12"},
+                                           ffmpeg_wmv{"msmpeg4_key_every_12", "64x48", 25, 100, "-c:v msmpeg4 -g 12"}),
+                         [](const ::testing::TestParamInfo<ffmpeg_wmv>& i) { return std::string(i.param.name); });
 
 TEST(wmv_layer, openingAnswersWhyItFails)
 {
