@@ -112,69 +112,114 @@ TEST_P(wmv_ffmpeg_files, timeStampsFollowTheRateAndStderrStaysQuiet)
 INSTANTIATE_TEST_SUITE_P(files, wmv_ffmpeg_files, ::testing::ValuesIn(wmvCases),
                          [](const ::testing::TestParamInfo<ffmpeg_wmv>& i) { return std::string(i.param.name); });
 
+// ---- decoders that give pictures late ----
+
+// ASF streams with B-frames (ffmpeg writes no WMV3): frames stored out of
+// presentation order, and a decoder that gives a frame's picture only after
+// later frames went in. Every frame is ffmpeg's picture of it, in order,
+// shuffled and backwards.
+const ffmpeg_wmv reorderedCases[] = {
+    {"mpeg4_bframes", "160x120", 25, 50, "-c:v mpeg4 -bf 2 -g 12 -flags +cgop -sc_threshold 1000000000"},
+    {"h264_bframes", "160x120", 25, 50, "-c:v libx264 -bf 3 -g 12"},
+};
+
+class wmv_reordered : public ::testing::TestWithParam<ffmpeg_wmv> {};
+
+TEST_P(wmv_reordered, framesEqualFfmpegsDecodeInEveryOrder)
+{
+    const ffmpeg_wmv& c = GetParam();
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmvWithPresentationTimes(c, path);
+    const std::vector<std::string> expected = ffmpegWmvFrames(path, 160, 120, true);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.frames));
+    checkEveryOrder(path, expected, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(files, wmv_reordered, ::testing::ValuesIn(reorderedCases),
+                         [](const ::testing::TestParamInfo<ffmpeg_wmv>& i) { return std::string(i.param.name); });
+
+// ---- rate and count ----
+
 // ffmpeg's files carry neither "WM/VideoFrameRate" nor "NumberOfFrames": the
-// rate comes from the video output's time per frame, the count from the
-// duration at that rate. At 25 per second a 10 fps file of 12 frames would
-// claim 30 and fail from frame 12 on.
-TEST(wmv_source, aFileWithoutRateAttributeTakesTheVideoOutputsRate)
+// rate comes from the video output's time per frame, rounded to whole frames
+// per second, and the count from the duration in frames of that time; with
+// no time per frame either, the rate is 25 and the count 25 x Duration. The
+// file's own attributes win: a rate attribute gives rate x Duration frames,
+// a count attribute is taken as it is; one the query cannot read (a value
+// larger than the buffer the source offers) counts as missing.
+struct wmv_rate_case {
+    const char* name;
+    ffmpeg_wmv file;
+    std::string (*edit)(const std::string& bytes);  // of ffmpeg's file; null: as ffmpeg wrote it
+    double fps;
+    int frames;  // reported; more than the file holds when its header says so
+};
+
+void PrintTo(const wmv_rate_case& c, std::ostream* os) { *os << c.name; }
+
+const ffmpeg_wmv tenPerSecond = {"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"};
+const ffmpeg_wmv ntsc = {"wmv2_29_97fps", "160x120", 30, 30, "-c:v wmv2", false, "30000/1001"};
+
+const wmv_rate_case rateCases[] = {
+    // at 25 per second it would claim 30 frames and fail from frame 12 on
+    {"wmv2_10fps", tenPerSecond, nullptr, 10, 12},
+    // one frame gives no time per frame: 25 x 0.1 s, truncated, one more than it holds
+    {"single_frame", {"single", "160x120", 10, 1, "-c:v wmv2"}, nullptr, 25, 2},
+    {"wmv2_30fps", {"wmv2_30fps", "160x120", 30, 30, "-c:v wmv2"}, nullptr, 30, 30},
+    {"wmv1_30fps", {"wmv1_30fps", "176x144", 30, 45, "-c:v wmv1"}, nullptr, 30, 45},
+    // the rate is a whole number of frames per second, as the attribute's is
+    {"wmv2_29_97fps", ntsc, nullptr, 30, 30},
+    // 30 x 33.4 s would claim 1002
+    {"wmv2_29_97fps_1001_frames", {"long", "64x48", 30, 1001, "-c:v wmv2", false, "30000/1001"}, nullptr, 30, 1001},
+    {"avg_time_per_frame_333667", ntsc, [](const std::string& b) { return withAvgTimePerFrame(b, 333667); }, 30, 30},
+    // the header's time per frame wins over the frames' times: 1.2 s of 29.97 frames
+    {"avg_time_per_frame_333667_of_a_10fps_file", tenPerSecond,
+     [](const std::string& b) { return withAvgTimePerFrame(b, 333667); }, 30, 36},
+    {"rate_attribute_30",  // 30 x 1.2 s
+     tenPerSecond, [](const std::string& b) { return withContentDescription(b, {{"WM/VideoFrameRate", 3, 30}}); }, 30,
+     36},
+    {"rate_and_count_attributes", tenPerSecond,
+     [](const std::string& b) {
+         return withContentDescription(b, {{"WM/VideoFrameRate", 3, 10}, {"NumberOfFrames", 4, 7}});
+     },
+     10, 7},
+    {"attributes_that_cannot_be_read", tenPerSecond,
+     [](const std::string& b) {
+         return withContentDescription(b, {{"WM/VideoFrameRate", 4, 30}, {"NumberOfFrames", 6, 7}});
+     },
+     10, 12},
+};
+
+class wmv_rates : public ::testing::TestWithParam<wmv_rate_case> {};
+
+// The rate and count reported; the last frame reported (or the last the file
+// holds) reads, with ffprobe's time, and a frame beyond the data fails.
+TEST_P(wmv_rates, rateAndCountFollowTheHeader)
 {
+    const wmv_rate_case& c = GetParam();
     scratch_dir dir;
-    const std::string path = dir / "f.wmv";
-    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
+    const std::string written = dir / "f.wmv";
+    makeWmv(c.file, written);
+    const std::string path = c.edit ? edited(written, c.edit(readFile(written))) : written;
     std::unique_ptr<vs_file_wmv> source = open(path);
-    EXPECT_EQ(source->fps(), 10.0);
-    ASSERT_EQ(source->size(), 12);
-    EXPECT_EQ(frameFailure(*source, 11), "");
+    EXPECT_EQ(source->fps(), c.fps);
+    EXPECT_EQ(source->size(), c.frames);
+
+    const std::vector<int> times = ffprobeVideoTimes(written);
+    const int held = static_cast<int>(times.size());
+    ASSERT_EQ(held, c.file.frames);
+    const int last = std::min(c.frames, held) - 1;
+    EXPECT_EQ(frameFailure(*source, last), "");
+    EXPECT_EQ(source->timestamp(), times[static_cast<std::size_t>(last)]);
     EXPECT_EQ(frameFailure(*source, 0), "");
+    if (c.frames > held) {
+        EXPECT_EQ(frameFailure(*source, held), "text: vs_file_wmv_imp::getFrame - undetected EOF");
+    }
 }
 
-// A single frame gives no time per frame: the rate stays 25 and the count is
-// 25 x Duration (0.1 s: 2.5, truncated), one more than the file holds.
-TEST(wmv_source, withoutAnyRateTheRateIs25AndTheCountFollowsTheDuration)
-{
-    scratch_dir dir;
-    const std::string path = dir / "f.wmv";
-    makeWmv({"single", "160x120", 10, 1, "-c:v wmv2"}, path);
-    std::unique_ptr<vs_file_wmv> source = open(path);
-    EXPECT_EQ(source->fps(), 25.0);
-    EXPECT_EQ(source->size(), 2);
-    EXPECT_EQ(frameFailure(*source, 0), "");
-    EXPECT_EQ(frameFailure(*source, 1), "text: vs_file_wmv_imp::getFrame - undetected EOF");
-}
-
-// The file's own attributes win: a rate of 30 gives 30 x Duration frames, a
-// frame count is taken as it is.
-TEST(wmv_source, attributesOfTheContentDescriptionGiveRateAndCount)
-{
-    scratch_dir dir;
-    const std::string path = dir / "f.wmv";
-    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
-    const std::string bytes = readFile(path);
-
-    std::unique_ptr<vs_file_wmv> rated = open(edited(path, withContentDescription(bytes, {{"WM/VideoFrameRate", 3, 30}})));
-    EXPECT_EQ(rated->fps(), 30.0);
-    EXPECT_EQ(rated->size(), 36);  // 30 x 1.2 s
-
-    std::unique_ptr<vs_file_wmv> counted =
-        open(edited(path, withContentDescription(bytes, {{"WM/VideoFrameRate", 3, 10}, {"NumberOfFrames", 4, 7}})));
-    EXPECT_EQ(counted->fps(), 10.0);
-    EXPECT_EQ(counted->size(), 7);
-    EXPECT_EQ(frameFailure(*counted, 6), "");
-}
-
-// Attributes the queries cannot read (values larger than the buffer the
-// source offers): the rate comes from the video output, the count from the
-// duration, as when they are missing.
-TEST(wmv_source, attributesThatCannotBeReadCountAsMissing)
-{
-    scratch_dir dir;
-    const std::string path = dir / "f.wmv";
-    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
-    std::unique_ptr<vs_file_wmv> source = open(edited(
-        path, withContentDescription(readFile(path), {{"WM/VideoFrameRate", 4, 30}, {"NumberOfFrames", 6, 7}})));
-    EXPECT_EQ(source->fps(), 10.0);
-    EXPECT_EQ(source->size(), 12);
-}
+INSTANTIATE_TEST_SUITE_P(headers, wmv_rates, ::testing::ValuesIn(rateCases),
+                         [](const ::testing::TestParamInfo<wmv_rate_case>& i) { return std::string(i.param.name); });
 
 // Reading past the real end fails; a seek back reads again, in order too.
 TEST(wmv_source, pastTheEndThenBackAgain)

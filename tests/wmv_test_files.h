@@ -4,6 +4,7 @@
 
 #include "test_files.h"
 
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <sstream>
@@ -17,6 +18,7 @@ struct ffmpeg_wmv {
     int frames;
     const char* encode;  // ffmpeg output options
     bool audioFirst = false;  // a wmav2 stream before the video
+    const char* exactRate = nullptr;  // the rate ffmpeg is given when `rate` only rounds it ("30000/1001")
 };
 
 inline void PrintTo(const ffmpeg_wmv& c, std::ostream* os) { *os << c.name; }
@@ -26,9 +28,12 @@ inline void makeWmv(const ffmpeg_wmv& c, const std::string& path)
 {
     // Both sources end by themselves: ffmpeg does not stop an endless input
     // once the frame count of the video output is reached.
-    const std::string seconds = std::to_string(static_cast<double>(c.frames) / c.rate);
-    const std::string video =
-        std::string("-f lavfi -i testsrc=size=") + c.size + ":rate=" + std::to_string(c.rate) + ":duration=" + seconds;
+    const std::string rate = c.exactRate ? c.exactRate : std::to_string(c.rate);
+    const std::size_t slash = rate.find('/');
+    const double perSecond = slash == std::string::npos ? std::stod(rate)
+                                                        : std::stod(rate.substr(0, slash)) / std::stod(rate.substr(slash + 1));
+    const std::string seconds = std::to_string(c.frames / perSecond);
+    const std::string video = std::string("-f lavfi -i testsrc=size=") + c.size + ":rate=" + rate + ":duration=" + seconds;
     const std::string frames = " -frames:v " + std::to_string(c.frames) + " ";
     if (c.audioFirst)
         runTool("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=22050:duration=" +
@@ -61,16 +66,18 @@ inline std::vector<std::string> ffmpegWmvFrames(const std::string& path, int wid
     return frames;
 }
 
-// The presentation times ffprobe reads for the video stream's packets, in milliseconds.
+// The presentation times ffprobe reads for the video stream's packets, in
+// stored order, in milliseconds (of any container).
 inline std::vector<int> ffprobeVideoTimes(const std::string& path)
 {
     const std::string list = path + ".times";
-    runTool("ffprobe -v error -select_streams v:0 -show_entries packet=pts -of csv=p=0 '" + path + "' > '" + list + "'");
+    runTool("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" + path + "' > '" +
+            list + "'");
     std::vector<int> times;
     std::istringstream lines(readFile(list));
     for (std::string line; std::getline(lines, line);)
         if (!line.empty())
-            times.push_back(std::stoi(line));
+            times.push_back(static_cast<int>(std::llround(std::stod(line) * 1000)));
     return times;
 }
 
@@ -101,6 +108,8 @@ const char* const asfStreamProperties = "B7DC0791-A9B7-11CF-8EE6-00C00C205365";
 const char* const asfVideoMedia = "BC19EFC0-5B4D-11CF-A8FD-00805F5C442B";
 const char* const asfCommandMedia = "59DACFC0-59E6-11D0-A3AC-00A0C90348F6";
 const char* const asfContentDescription = "D2D0A440-E307-11D2-97F0-00A0C95EA850";
+const char* const asfHeaderExtension = "5FBF03B5-A92E-11CF-8EE3-00C00C205365";
+const char* const asfExtendedStreamProperties = "14E6A5CB-C672-4332-8399-A96952065B5A";
 
 inline std::uint64_t getLe(const std::string& bytes, std::size_t at, int size)
 {
@@ -145,6 +154,97 @@ inline std::string withPictureSize(std::string bytes, std::uint32_t width, std::
     putLe(bytes, specific + 11 + 4, width, 4);
     putLe(bytes, specific + 11 + 8, height, 4);
     return bytes;
+}
+
+// The stream number of the first video stream (0 if none).
+inline unsigned videoStreamNumber(const std::string& bytes)
+{
+    const std::string properties = asfGuid(asfStreamProperties), video = asfGuid(asfVideoMedia);
+    for (std::size_t at = bytes.find(properties); at != std::string::npos; at = bytes.find(properties, at + 1))
+        if (bytes.compare(at + 24, 16, video) == 0)
+            return static_cast<unsigned>(getLe(bytes, at + 24 + 48, 2) & 0x7F);
+    return 0;
+}
+
+// An Extended Stream Properties object that gives the video stream an
+// average time per frame (100 ns units), first in the Header Extension
+// (whose size, and the header's, grow to hold it).
+inline std::string withAvgTimePerFrame(std::string bytes, std::uint64_t timePerFrame)
+{
+    const std::size_t extension = findObject(bytes, asfHeaderExtension);
+    // start and end time, six rates and sizes, the largest object, flags; stream, language,
+    // time per frame, no stream names and no payload extensions
+    const std::string object = asfGuid(asfExtendedStreamProperties) + le(88, 8) + std::string(48, '\0') +
+                               le(videoStreamNumber(bytes), 2) + le(0, 2) + le(timePerFrame, 8) + le(0, 4);
+    putLe(bytes, 16, getLe(bytes, 16, 8) + object.size(), 8);
+    putLe(bytes, extension + 16, getLe(bytes, extension + 16, 8) + object.size(), 8);
+    putLe(bytes, extension + 24 + 18, getLe(bytes, extension + 24 + 18, 4) + object.size(), 4);
+    bytes.insert(extension + 24 + 22, object);
+    return bytes;
+}
+
+// Gives each media object of the video stream its presentation time
+// (milliseconds, by stored place), in every payload that carries a part of it.
+// Data packets as ffmpeg writes them: all of the file properties' packet
+// size, each payload with 8 bytes of replicated data (object size, time).
+inline std::string withPresentationTimes(std::string bytes, const std::vector<int>& times)
+{
+    const std::size_t props = findObject(bytes, asfFileProperties);
+    const std::size_t packetSize = getLe(bytes, props + 24 + 68, 4);
+    const std::uint64_t preroll = getLe(bytes, props + prerollAt, 8);
+    const unsigned video = videoStreamNumber(bytes);
+    const std::size_t data = getLe(bytes, 16, 8);  // the Data object follows the header
+    const std::uint64_t packets = getLe(bytes, data + 40, 8);
+    // A field whose length a two-bit type gives: none, a byte, a word or a double word.
+    const auto field = [&](std::size_t& at, int type) {
+        const int size = (type & 3) == 3 ? 4 : type & 3;
+        const std::uint64_t value = getLe(bytes, at, size);
+        at += static_cast<std::size_t>(size);
+        return value;
+    };
+    std::size_t object = 0;  // stored places of the objects begun, so far
+    for (std::uint64_t k = 0; k < packets; ++k) {
+        std::size_t at = data + 50 + k * packetSize;
+        if (bytes[at] & 0x80)
+            at += 1 + (bytes[at] & 0x0F);  // error correction data
+        const int lengths = static_cast<unsigned char>(bytes[at]), properties = static_cast<unsigned char>(bytes[at + 1]);
+        at += 2;
+        field(at, lengths >> 5);  // packet length
+        field(at, lengths >> 1);  // sequence
+        field(at, lengths >> 3);  // padding length
+        at += 6;                  // send time, duration
+        const bool several = lengths & 1;
+        const int payloads = several ? bytes[at] & 0x3F : 1;
+        const int payloadLength = several ? static_cast<unsigned char>(bytes[at++]) >> 6 : 0;
+        for (int i = 0; i < payloads; ++i) {
+            const unsigned stream = bytes[at++] & 0x7F;
+            field(at, properties >> 4);  // media object number
+            const std::uint64_t offset = field(at, properties >> 2);
+            const std::size_t replicated = field(at, properties);
+            if (stream == video && replicated >= 8)
+                putLe(bytes, at + 4, times.at(offset == 0 ? object++ : object - 1) + preroll, 4);
+            at += replicated;
+            if (several)
+                at += field(at, payloadLength);
+        }
+    }
+    return bytes;
+}
+
+// An ASF stream whose decoder gives a frame's picture after later frames went
+// in (B-frames), each frame with its presentation time. ffmpeg's ASF writer
+// stores decoding times, rising in stored order: the stream goes into NUT,
+// which keeps the presentation times, is copied into ASF by ffmpeg, and gets
+// the NUT's times.
+inline void makeWmvWithPresentationTimes(const ffmpeg_wmv& c, const std::string& path)
+{
+    const std::string nut = path + ".nut";
+    const std::string encode = std::string(c.encode) + " -f nut";
+    ffmpeg_wmv coded = c;
+    coded.encode = encode.c_str();
+    makeWmv(coded, nut);
+    runTool("ffmpeg -nostdin -v error -y -i '" + nut + "' -map 0:v -c copy -f asf '" + path + "'");
+    writeFile(path, withPresentationTimes(readFile(path), ffprobeVideoTimes(nut)));
 }
 
 // An Extended Content Description object with the given attributes appended

@@ -46,11 +46,10 @@ const GUID& majorType(const std::vector<BYTE>& mediaType)
     return reinterpret_cast<const WM_MEDIA_TYPE*>(mediaType.data())->majortype;
 }
 
-// A frame count from the duration (100 ns units) at a rate, as a 32-bit
-// count: durations beyond it answer its largest value.
-std::int32_t framesInDuration(std::int32_t rate, QWORD duration)
+// A frame count, truncated, as a 32-bit count: counts beyond it answer its
+// largest value.
+std::int32_t countOf(double frames)
 {
-    const double frames = rate * (duration / 10.0 / 1000.0 / 1000.0);
     if (!(frames >= 0))
         return 0;
     if (frames >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
@@ -164,19 +163,26 @@ vs_file_wmv_imp::vs_file_wmv_imp(const char* name) : name_(name), format_(10, 10
     // A file without a rate attribute: the video output's time per frame,
     // and 25 only when that is not given either.
     frameRate_ = 0;
-    if (FAILED(attribute(L"WM/VideoFrameRate", &frameRate_, sizeof frameRate_))) {
+    const bool rateFromOutput = FAILED(attribute(L"WM/VideoFrameRate", &frameRate_, sizeof frameRate_));
+    if (rateFromOutput) {
         frameRate_ = rateOf(timePerFrame);
         if (frameRate_ == 0)
             frameRate_ = 25;
     }
 
     // A count query that fails for any reason is answered as a missing one:
-    // the count then follows from the duration.
+    // the count then follows from the duration (100 ns units), at the rate
+    // the file states, or else in frames of the video output's time per
+    // frame, rounded: the whole frames per second of a 29.97 file would
+    // count a frame too many in every thousand.
     QWORD frames = 0;
     if (FAILED(attribute(L"NumberOfFrames", &frames, sizeof frames))) {
         QWORD duration = 0;
         attribute(L"Duration", &duration, sizeof duration);
-        frameCount_ = framesInDuration(frameRate_, duration);
+        if (rateFromOutput && timePerFrame > 0)
+            frameCount_ = countOf(std::floor(static_cast<double>(duration) / static_cast<double>(timePerFrame) + 0.5));
+        else
+            frameCount_ = countOf(frameRate_ * (duration / 10.0 / 1000.0 / 1000.0));
     } else {
         frameCount_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(frames));
     }
