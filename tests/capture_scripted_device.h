@@ -28,7 +28,9 @@ public:
     std::uint32_t width = 320, height = 240, pixelFormat = V4L2_PIX_FMT_YUYV;
     std::uint32_t linePadding = 0;         // bytes after each row
     bool grabFails = false;
-    bool fullRange = false;
+    // How its YUV levels are to be read: the range, or the colour space's default for it.
+    std::uint32_t quantization = V4L2_QUANTIZATION_DEFAULT;
+    std::uint32_t colorspace = V4L2_COLORSPACE_SRGB;
     // The bytes of one frame of the current format; by default a ramp.
     std::function<std::string(const v4l2_pix_format&)> picture;
 
@@ -62,7 +64,8 @@ public:
         const std::uint32_t bpp = bytesPerPixel(pixelFormat);
         p.bytesperline = bpp ? width * bpp + linePadding : 0;
         p.sizeimage = bpp ? p.bytesperline * height : width * height * 2;
-        p.quantization = fullRange ? V4L2_QUANTIZATION_FULL_RANGE : V4L2_QUANTIZATION_DEFAULT;
+        p.colorspace = colorspace;
+        p.quantization = quantization;
         return p;
     }
 

@@ -30,13 +30,14 @@ std::string asBitmap(const std::string& topDown, std::size_t rowBytes)
 }
 
 // A testsrc picture as the device would give it (raw pixels of `deviceFormat`
-// or an MJPEG frame), and ffmpeg's own conversion of those bytes.
+// or an MJPEG frame), and ffmpeg's own conversion of those bytes, told that
+// raw YUV levels span 0 to 255 when `fullRange`.
 struct ffmpeg_frame {
     std::string device, converted;
 };
 
 ffmpeg_frame ffmpegFrame(const scratch_dir& dir, int width, int height, const std::string& deviceFormat,
-                         const std::string& target)
+                         const std::string& target, bool fullRange = false)
 {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string source = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" + size + " -frames:v 1 ";
@@ -46,7 +47,8 @@ ffmpeg_frame ffmpegFrame(const scratch_dir& dir, int width, int height, const st
         runTool(back + "-i '" + dir / "in" + "' -f rawvideo -pix_fmt " + target + " '" + dir / "out" + "'");
     } else {
         runTool(source + "-f rawvideo -pix_fmt " + deviceFormat + " '" + dir / "in" + "'");
-        runTool(back + "-f rawvideo -pix_fmt " + deviceFormat + " -s " + size + " -i '" + dir / "in" +
+        runTool(back + "-f rawvideo -pix_fmt " + deviceFormat + " -s " + size + (fullRange ? " -color_range pc" : "") +
+                " -i '" + dir / "in" +
                 "' -f rawvideo -pix_fmt " + target + " '" + dir / "out" + "'");
     }
     return {readFile(dir / "in"), readFile(dir / "out")};
@@ -296,7 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "the masks must be separate runs of bits within 16"}),
     [](const ::testing::TestParamInfo<refused_block>& info) { return std::string(info.param.name); });
 
-// One frame of each device format into each bitmap layout, against ffmpeg's conversion.
+// One frame of each device format into each bitmap layout, against ffmpeg's
+// conversion; YUV levels of the range the device announces, or leaves to its
+// colour space (full for JPEG's, limited for the others).
 struct conversion_case {
     const char* name;
     std::uint32_t v4l2;
@@ -305,7 +309,12 @@ struct conversion_case {
     const char* target;        // ffmpeg's name of the bitmap's pixels
     int width, height;
     std::uint32_t linePadding;
+    std::uint32_t quantization = V4L2_QUANTIZATION_DEFAULT;
+    std::uint32_t colorspace = V4L2_COLORSPACE_SRGB;
+    bool fullRange = false;  // what ffmpeg is told of the levels
 };
+
+void PrintTo(const conversion_case& c, std::ostream* os) { *os << c.name; }
 
 class CaptureConversions : public ::testing::TestWithParam<conversion_case> {};
 
@@ -313,11 +322,13 @@ TEST_P(CaptureConversions, FrameIsFfmpegsConversionBottomRowFirst)
 {
     const conversion_case& c = GetParam();
     scratch_dir dir;
-    const ffmpeg_frame f = ffmpegFrame(dir, c.width, c.height, c.deviceFormat, c.target);
+    const ffmpeg_frame f = ffmpegFrame(dir, c.width, c.height, c.deviceFormat, c.target, c.fullRange);
     ASSERT_FALSE(f.device.empty());
     scripted_device device;
     device.formats = {c.v4l2};
     device.pixelFormat = c.v4l2;
+    device.quantization = c.quantization;
+    device.colorspace = c.colorspace;
     device.width = static_cast<std::uint32_t>(c.width);
     device.height = static_cast<std::uint32_t>(c.height);
     device.linePadding = c.linePadding;
@@ -354,7 +365,19 @@ INSTANTIATE_TEST_SUITE_P(
                       conversion_case{"grey_8", V4L2_PIX_FMT_GREY, "gray", 8, "gray", 61, 47, 3},
                       conversion_case{"mjpeg_24", V4L2_PIX_FMT_MJPEG, "mjpeg", 24, "bgr24", 64, 48, 0},
                       conversion_case{"mjpeg_8", V4L2_PIX_FMT_MJPEG, "mjpeg", 8, "gray", 64, 48, 0},
-                      conversion_case{"jpeg_32", V4L2_PIX_FMT_JPEG, "mjpeg", 32, "bgra", 66, 50, 0}),
+                      conversion_case{"jpeg_32", V4L2_PIX_FMT_JPEG, "mjpeg", 32, "bgra", 66, 50, 0},
+                      conversion_case{"yuyv_24_full_range", V4L2_PIX_FMT_YUYV, "yuyv422", 24, "bgr24", 62, 48, 0,
+                                      V4L2_QUANTIZATION_FULL_RANGE, V4L2_COLORSPACE_SRGB, true},
+                      conversion_case{"uyvy_32_full_range", V4L2_PIX_FMT_UYVY, "uyvy422", 32, "bgra", 64, 48, 0,
+                                      V4L2_QUANTIZATION_FULL_RANGE, V4L2_COLORSPACE_SRGB, true},
+                      conversion_case{"yuyv_16_full_range", V4L2_PIX_FMT_YUYV, "yuyv422", 16, "rgb555le", 62, 48, 0,
+                                      V4L2_QUANTIZATION_FULL_RANGE, V4L2_COLORSPACE_SRGB, true},
+                      conversion_case{"yuyv_8_full_range", V4L2_PIX_FMT_YUYV, "yuyv422", 8, "gray", 62, 48, 0,
+                                      V4L2_QUANTIZATION_FULL_RANGE, V4L2_COLORSPACE_SRGB, true},
+                      conversion_case{"yuyv_24_jpeg_colour_space", V4L2_PIX_FMT_YUYV, "yuyv422", 24, "bgr24", 62, 48, 12,
+                                      V4L2_QUANTIZATION_DEFAULT, V4L2_COLORSPACE_JPEG, true},
+                      conversion_case{"yuyv_24_jpeg_colour_space_limited", V4L2_PIX_FMT_YUYV, "yuyv422", 24, "bgr24", 62,
+                                      48, 0, V4L2_QUANTIZATION_LIM_RANGE, V4L2_COLORSPACE_JPEG, false}),
     [](const ::testing::TestParamInfo<conversion_case>& info) { return std::string(info.param.name); });
 
 // 16 bits by bit-field masks: each channel of ffmpeg's 24-bit conversion scaled to its mask.

@@ -76,7 +76,14 @@ cap_device_format deviceFormatOf(const v4l2_format& f)
     d.width = static_cast<std::int32_t>(p.width);
     d.height = static_cast<std::int32_t>(p.height);
     d.bytesPerLine = p.bytesperline;
-    d.fullRange = p.quantization == V4L2_QUANTIZATION_FULL_RANGE;
+    // A device that names no range leaves it to its colour space, by V4L2's
+    // rule: full for JPEG's and for RGB, limited for the others.
+    const bool rgb = p.pixelformat == V4L2_PIX_FMT_RGB24 || p.pixelformat == V4L2_PIX_FMT_BGR24;
+    const std::uint32_t quantization =
+        p.quantization != V4L2_QUANTIZATION_DEFAULT
+            ? p.quantization
+            : static_cast<std::uint32_t>(V4L2_MAP_QUANTIZATION_DEFAULT(rgb, p.colorspace, p.ycbcr_enc));
+    d.fullRange = quantization == V4L2_QUANTIZATION_FULL_RANGE;
     return d;
 }
 
