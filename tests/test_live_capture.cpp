@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -124,19 +125,43 @@ TEST(CaptureSource, IllegalBitCountFailsBeforeAnyWindowExists)
     EXPECT_TRUE(device.open_.empty());
 }
 
-TEST(CaptureSource, ConnectFailureLeavesNoWindowAndNoTableEntry)
+// A driver that does not connect, or connects but takes neither the format
+// asked for nor its own 320 x 240: the source fails with its message and
+// leaves no window, no table entry and no open device behind.
+struct connect_failure {
+    const char* name;
+    int driver;
+    std::function<void(scripted_device&)> script;
+    const char* text;
+};
+
+void PrintTo(const connect_failure& c, std::ostream* os) { *os << c.name; }
+
+class CaptureSourceConnectFailures : public ::testing::TestWithParam<connect_failure> {};
+
+TEST_P(CaptureSourceConnectFailures, LeaveNoWindowNoTableEntryAndNoOpenDevice)
 {
+    const connect_failure& c = GetParam();
     scripted_device device;
+    c.script(device);
     window_hog hog(1);  // the source gets the last window
-    EXPECT_EQ(failureText([] { captureSource(img_fmt(64, 48, 3, 0), 5); }),
-              "text: vs_grab_w32MCI::vs_grab_w32MCI - couldn't connect specified capture driver.");
-    device.canCapture = false;
-    EXPECT_EQ(failureText([] { captureSource(img_fmt(64, 48, 3, 0), 0); }),
-              "text: vs_grab_w32MCI::vs_grab_w32MCI - couldn't connect specified capture driver.");
+    EXPECT_EQ(failureText([&] { captureSource(img_fmt(64, 48, 3, 0), c.driver); }), c.text);
     EXPECT_TRUE(window_hog::roomForOne());
     EXPECT_EQ(captureWindows.size(), 0u);
     EXPECT_TRUE(device.open_.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, CaptureSourceConnectFailures,
+    ::testing::Values(
+        connect_failure{"no_such_driver", 5, [](scripted_device&) {},
+                        "text: vs_grab_w32MCI::vs_grab_w32MCI - couldn't connect specified capture driver."},
+        connect_failure{"no_video_capture", 0, [](scripted_device& d) { d.canCapture = false; },
+                        "text: vs_grab_w32MCI::vs_grab_w32MCI - couldn't connect specified capture driver."},
+        // It answers its connection's request, then only 176 x 144 to every other.
+        connect_failure{"refuses_both_formats", 0, [](scripted_device& d) { d.answersBeforeStuck = 1; },
+                        "text: vs_grab_w32MCI::vs_grab_w32MCI - couldn't set video format."}),
+    [](const ::testing::TestParamInfo<connect_failure>& info) { return std::string(info.param.name); });
 
 TEST(CaptureSource, DriverThatKeepsItsFormatGivesIts320By240)
 {
@@ -162,19 +187,6 @@ TEST(CaptureSource, DriverThatKeepsItsFormatGivesIts320By240)
     source->getFrame(image);
     EXPECT_EQ(image.fmt(), img_fmt(320, 240, 3, 0));
     EXPECT_TRUE(bytesOf(image) == bottomUp(picture, 960));
-}
-
-TEST(CaptureSource, DriverThatRefusesBothFormatsFailsWithTheFormatMessage)
-{
-    // The device answers its connection's request, then only 176 x 144 to every other.
-    scripted_device device;
-    device.answersBeforeStuck = 1;
-    window_hog hog(1);
-    EXPECT_EQ(failureText([] { captureSource(img_fmt(64, 48, 3, 0)); }),
-              "text: vs_grab_w32MCI::vs_grab_w32MCI - couldn't set video format.");
-    EXPECT_TRUE(window_hog::roomForOne());
-    EXPECT_EQ(captureWindows.size(), 0u);
-    EXPECT_TRUE(device.open_.empty());
 }
 
 struct pixel_case {
