@@ -21,9 +21,12 @@ std::string wm_narrow_name(const WCHAR* wide)
         name.assign(narrow.data(), converted);
     } else {
         for (std::size_t i = 0; i < length; ++i) {
-            if (wide[i] < 0 || wide[i] > 255)
+            if (wide[i] >= 0xDC80 && wide[i] <= 0xDCFF)
+                name += static_cast<char>(wide[i] - 0xDC00);
+            else if (wide[i] >= 0 && wide[i] <= 255)
+                name += static_cast<char>(wide[i]);
+            else
                 throw wm_error(NS_E_FILE_OPEN_FAILED, "a file name with characters the locale cannot express");
-            name += static_cast<char>(wide[i]);
         }
     }
     return nativePath(name.c_str());

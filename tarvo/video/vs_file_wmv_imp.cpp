@@ -25,15 +25,20 @@ struct com_release {
 template <class Interface>
 using com_owned = std::unique_ptr<Interface, com_release<Interface>>;
 
-// The name widened by the run time's multibyte conversion; a name the
-// locale cannot convert is widened byte by byte (the layer narrows it back).
+// The name widened by the run time's multibyte conversion. A name the
+// locale cannot convert is widened byte by byte, a byte above 127 as a lone
+// low surrogate (U+DC80 to U+DCFF): no conversion gives one, so the layer
+// narrows it back to that byte, where a character of the same value would
+// become the locale's bytes for it ("\xE9" would open "\xC3\xA9" in UTF-8).
 std::vector<wchar_t> wideName(const std::string& name)
 {
     std::vector<wchar_t> wide(name.size() + 1);
     const std::size_t converted = std::mbstowcs(wide.data(), name.c_str(), wide.size());
     if (converted == static_cast<std::size_t>(-1)) {
-        for (std::size_t i = 0; i < name.size(); ++i)
-            wide[i] = static_cast<unsigned char>(name[i]);
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const unsigned char byte = static_cast<unsigned char>(name[i]);
+            wide[i] = static_cast<wchar_t>(byte < 0x80 ? byte : 0xDC00 + byte);
+        }
         wide[name.size()] = 0;
     } else {
         wide[converted < wide.size() ? converted : wide.size() - 1] = 0;
