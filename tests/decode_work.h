@@ -65,7 +65,7 @@ inline probed_stream ffprobeStream(const std::string& path)
     for (const std::string& packet : ffprobeLines(path, "packet=pos,size,flags")) {
         if (std::stol(probedField(packet, "size")) <= 0)
             continue;
-        if (probedField(packet, "flags")[0] == 'K' && keyPictures.count(probedField(packet, "pos")))
+        if (probedField(packet, "flags").substr(0, 1) == "K" && keyPictures.count(probedField(packet, "pos")))
             s.keys.push_back(s.packets);
         ++s.packets;
     }
