@@ -221,15 +221,17 @@ INSTANTIATE_TEST_SUITE_P(kinds, non_ascii_names, ::testing::Combine(::testing::V
                              return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
                          });
 
-int main(int argc, char** argv)
-{
-    // The locale LC_ALL names; a host that does not have it cannot run these tests.
-    const char* locale = std::setlocale(LC_ALL, "");
-    if (!locale) {
-        std::printf("skipped: the locale \"%s\" is not installed\n", std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "");
-        return 77;
+// The locale LC_ALL names, for the whole program; on a host that does not
+// have it every test skips, and the program with them.
+class locale_environment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const char* locale = std::setlocale(LC_ALL, "");
+        if (!locale)
+            GTEST_SKIP() << "the locale \"" << (std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "") << "\" is not installed";
+        std::printf("locale %s, at most %d bytes a character\n", locale, static_cast<int>(MB_CUR_MAX));
     }
-    std::printf("locale %s, at most %d bytes a character\n", locale, static_cast<int>(MB_CUR_MAX));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+};
+
+::testing::Environment* const localeEnvironment = ::testing::AddGlobalTestEnvironment(new locale_environment);

@@ -87,7 +87,7 @@ void skipUnderForeignAllocator()
 #endif
 }
 
-TEST(StillMemory, AnOpenStillImageHoldsItsPixelsOnce)
+TEST(StillMemoryStatistics, AnOpenStillImageHoldsItsPixelsOnce)
 {
     skipUnderForeignAllocator();
     if (testing::Test::IsSkipped())
@@ -133,7 +133,7 @@ TEST(StillMemory, WritingADeliveredFrameLeavesTheSourceAlone)
     EXPECT_EQ(first.rawBits()[0], 0x5a);
 }
 
-TEST(StillMemory, StaysFlatOverTenThousandOpenReadCloseCycles)
+TEST(StillMemoryStatistics, StaysFlatOverTenThousandOpenReadCloseCycles)
 {
     skipUnderForeignAllocator();
     if (testing::Test::IsSkipped())
