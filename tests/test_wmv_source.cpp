@@ -118,6 +118,12 @@ INSTANTIATE_TEST_SUITE_P(files, wmv_ffmpeg_files, ::testing::ValuesIn(wmvCases),
 // presentation order, and a decoder that gives a frame's picture only after
 // later frames went in. Every frame is ffmpeg's picture of it, in order,
 // shuffled and backwards.
+// Closed groups with the presentation times written in. Two kinds of file the
+// layer gets wrong today, to add once it numbers pictures by the decoder's
+// output order: the same mpeg4 file as ffmpeg writes it (makeWmv, decoding
+// times stored: frames come out in decode order from frame 1 on), and open
+// groups ("-c:v mpeg4 -bf 2 -g 12", times written in: the B-frames before a
+// key frame, reached by a seek, show the key frame's picture).
 const ffmpeg_wmv reorderedCases[] = {
     {"mpeg4_bframes", "160x120", 25, 50, "-c:v mpeg4 -bf 2 -g 12 -flags +cgop -sc_threshold 1000000000"},
     {"h264_bframes", "160x120", 25, 50, "-c:v libx264 -bf 3 -g 12"},
