@@ -6,6 +6,12 @@
 // its own, as the painter shares nothing with the library.
 #pragma once
 
+#ifdef _WIN32
+// This folder is on the include path and <windows.h> includes <windef.h>:
+// there the system's own header answers.
+#include_next <windef.h>
+#else
+
 #include <cstdint>
 
 typedef std::uint8_t BYTE;
@@ -57,3 +63,5 @@ typedef struct tagBITMAPINFOHEADER {
 #define BI_RLE8 1L
 #define BI_RLE4 2L
 #define BI_BITFIELDS 3L
+
+#endif // _WIN32

@@ -144,9 +144,12 @@ typedef struct videohdr_tag {
 static_assert(sizeof(CAPDRIVERCAPS) == 44, "CAPDRIVERCAPS is 44 bytes");
 static_assert(sizeof(CAPSTATUS) == 76, "CAPSTATUS is 76 bytes");
 
-typedef LRESULT (*CAPSTATUSCALLBACKA)(HWND hWnd, int nID, LPCSTR lpsz);
-typedef LRESULT (*CAPERRORCALLBACKA)(HWND hWnd, int nID, LPCSTR lpsz);
-typedef LRESULT (*CAPVIDEOCALLBACK)(HWND hWnd, LPVIDEOHDR lpVHdr);
+// The calling convention of callbacks, which on 32-bit Windows is not the C one.
+#define CALLBACK
+
+typedef LRESULT(CALLBACK* CAPSTATUSCALLBACKA)(HWND hWnd, int nID, LPCSTR lpsz);
+typedef LRESULT(CALLBACK* CAPERRORCALLBACKA)(HWND hWnd, int nID, LPCSTR lpsz);
+typedef LRESULT(CALLBACK* CAPVIDEOCALLBACK)(HWND hWnd, LPVIDEOHDR lpVHdr);
 
 extern "C" {
 

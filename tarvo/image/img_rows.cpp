@@ -30,8 +30,9 @@ constexpr blockMasks masks;
 
 // Where the compiler can build the loop twice, once for 256-bit vectors and
 // picked at load time on processors that have them, it does: a third less
-// time per frame than 128-bit vectors, close to a plain copy.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__has_attribute)
+// time per frame than 128-bit vectors, close to a plain copy. Windows
+// executables have no load-time choice of a function (no ifunc).
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__has_attribute) && !defined(_WIN32)
 #if __has_attribute(target_clones)
 #define TARVO_WIDE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #endif

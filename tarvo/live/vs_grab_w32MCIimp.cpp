@@ -25,7 +25,7 @@
 
 namespace {
 
-LRESULT frameCallback(HWND window, LPVIDEOHDR header)
+LRESULT CALLBACK frameCallback(HWND window, LPVIDEOHDR header)
 {
     if (vs_grab_w32MCI_frame* record = captureWindows.find(window)) {
         record->data = header->lpData;
@@ -35,16 +35,19 @@ LRESULT frameCallback(HWND window, LPVIDEOHDR header)
 }
 
 // Status and error texts both become the window's title.
-LRESULT titleCallback(HWND window, int, LPCSTR text)
+LRESULT CALLBACK titleCallback(HWND window, int, LPCSTR text)
 {
     SetWindowTextA(window, text);
     return TRUE;
 }
 
-// A step the capture layer refused: its reason goes with the failure.
+// A step the capture layer refused: its reason goes with the failure. On
+// Windows the capture window answers only 0 and keeps no reason.
 [[noreturn]] void layerFail(const char* message)
 {
+#ifndef _WIN32
     layer_reason::note("capture", capGetLastErrorText());
+#endif
     throwText(message);
 }
 
@@ -93,9 +96,14 @@ vs_grab_w32MCIimp::vs_grab_w32MCIimp(HWND parent, std::int32_t width, std::int32
                  static_cast<int>(status_.uiImageHeight), SWP_NOMOVE | SWP_NOZORDER);
 
     captureWindows.enter(window_);
-    send(WM_CAP_SET_CALLBACK_STATUSA, 0, reinterpret_cast<LPARAM>(&titleCallback));
-    send(WM_CAP_SET_CALLBACK_ERRORA, 0, reinterpret_cast<LPARAM>(&titleCallback));
-    send(WM_CAP_SET_CALLBACK_FRAME, 0, reinterpret_cast<LPARAM>(&frameCallback));
+    // Through the callback types, so that a callback of another calling
+    // convention does not compile.
+    const CAPSTATUSCALLBACKA status = &titleCallback;
+    const CAPERRORCALLBACKA error = &titleCallback;
+    const CAPVIDEOCALLBACK frame = &frameCallback;
+    send(WM_CAP_SET_CALLBACK_STATUSA, 0, reinterpret_cast<LPARAM>(status));
+    send(WM_CAP_SET_CALLBACK_ERRORA, 0, reinterpret_cast<LPARAM>(error));
+    send(WM_CAP_SET_CALLBACK_FRAME, 0, reinterpret_cast<LPARAM>(frame));
     guard.release();
 
     if (showSourceDialog && caps_.fHasDlgVideoSource)

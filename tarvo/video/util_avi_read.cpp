@@ -8,16 +8,33 @@
 #include <stdexcept>
 #include <string>
 
+#ifdef _WIN32
+#include "windows_error_text.h"
+#endif
+
 namespace util {
 
 namespace {
 
 [[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string("util::AviRead::AviRead - ") + what); }
 
-// A step the AVI layer refused: its reason goes with the failure.
-[[noreturn]] void layerFail(const char* what)
+// Why the AVI layer refused a call that answered `result` (0 for a call
+// that answers only null): the layer's own text. Windows keeps none; there
+// the result is worded, and a null answer has no reason.
+std::string layerReason(HRESULT result)
 {
-    layer_reason::note("AVI", AVIGetLastErrorText());
+#ifdef _WIN32
+    return windowsErrorText(static_cast<DWORD>(result));
+#else
+    static_cast<void>(result);
+    return AVIGetLastErrorText();
+#endif
+}
+
+// A step the AVI layer refused: its reason goes with the failure.
+[[noreturn]] void layerFail(const char* what, HRESULT result)
+{
+    layer_reason::note("AVI", layerReason(result));
     fail(what);
 }
 
@@ -32,11 +49,13 @@ AviRead::AviRead(const char* name) : format_(0)
                         std::to_string(static_cast<std::int32_t>(AVIERR_BADFORMAT)) + ',' +
                         std::to_string(static_cast<std::int32_t>(REGDB_E_CLASSNOTREG)) + '\n');
         if (opened != AVIERR_OK)
-            layerFail("can't open AVI file!");
-        if (AVIFileGetStream(file_, &stream_, streamtypeVIDEO, 0) != AVIERR_OK)
-            layerFail("can't open stream!");
-        if (AVIStreamInfoA(stream_, &info_, sizeof info_) != AVIERR_OK)
-            layerFail("can't init stream!");
+            layerFail("can't open AVI file!", opened);
+        const HRESULT found = AVIFileGetStream(file_, &stream_, streamtypeVIDEO, 0);
+        if (found != AVIERR_OK)
+            layerFail("can't open stream!", found);
+        const HRESULT described = AVIStreamInfoA(stream_, &info_, sizeof info_);
+        if (described != AVIERR_OK)
+            layerFail("can't init stream!", described);
 
         const LONG first = AVIStreamStart(stream_);
         if (hasRate())
@@ -47,11 +66,12 @@ AviRead::AviRead(const char* name) : format_(0)
 
         frame_ = AVIStreamGetFrameOpen(stream_, nullptr);
         if (!frame_)
-            layerFail("can't initialise stream frame");
+            layerFail("can't initialise stream frame", 0);
 
         LONG size = 0;
-        if (AVIStreamReadFormat(stream_, 0, nullptr, &size) != AVIERR_OK)
-            layerFail("error reading file format!");
+        const HRESULT measured = AVIStreamReadFormat(stream_, 0, nullptr, &size);
+        if (measured != AVIERR_OK)
+            layerFail("error reading file format!", measured);
         if (size < 0 || size > util_bmp_BI::recordBytes)
             fail("unsupported format size!");
         // The record is filled from its first byte on: header, then palette.
@@ -103,7 +123,7 @@ const unsigned char* AviRead::getFrame(std::int64_t sample)
         throw std::runtime_error("util::AviRead::getFrame - sample " + std::to_string(sample) + " out of range");
     const void* bitmap = AVIStreamGetFrame(frame_, static_cast<LONG>(sample));
     if (!bitmap) {
-        layer_reason::note("AVI", AVIGetLastErrorText());
+        layer_reason::note("AVI", layerReason(0));
         throw std::runtime_error("util::AviRead::getFrame - the decoder yields no picture for sample " +
                                  std::to_string(sample));
     }

@@ -7,6 +7,9 @@
 
 #include <objbase.h>
 #include <wmsdk.h>
+#ifdef _WIN32
+#include "windows_error_text.h"
+#endif
 
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +33,20 @@ using com_owned = std::unique_ptr<Interface, com_release<Interface>>;
 // low surrogate (U+DC80 to U+DCFF): no conversion gives one, so the layer
 // narrows it back to that byte, where a character of the same value would
 // become the locale's bytes for it ("\xE9" would open "\xC3\xA9" in UTF-8).
+#ifdef _WIN32
+// On Windows the name widened from the ANSI code page, as the system's
+// narrow calls (AVIFileOpenA, fopen) read it, so that a name reaches the
+// same file here as there.
+std::vector<wchar_t> wideName(const std::string& name)
+{
+    const int length = static_cast<int>(name.size()) + 1;
+    const int needed = MultiByteToWideChar(CP_ACP, 0, name.c_str(), length, nullptr, 0);
+    std::vector<wchar_t> wide(needed > 0 ? static_cast<std::size_t>(needed) : 1, 0);
+    if (needed > 0)
+        MultiByteToWideChar(CP_ACP, 0, name.c_str(), length, wide.data(), needed);
+    return wide;
+}
+#else
 std::vector<wchar_t> wideName(const std::string& name)
 {
     std::vector<wchar_t> wide(name.size() + 1);
@@ -45,6 +62,7 @@ std::vector<wchar_t> wideName(const std::string& name)
     }
     return wide;
 }
+#endif
 
 const GUID& majorType(const std::vector<BYTE>& mediaType)
 {
@@ -72,10 +90,17 @@ std::int32_t rateOf(REFERENCE_TIME timePerFrame)
     return rate < 1 ? 1 : static_cast<std::int32_t>(rate);
 }
 
-// A call the Windows Media layer refused: its reason goes with the failure.
-[[noreturn]] void layerFail(const char* message)
+// A call the Windows Media layer refused with `result`: its reason goes
+// with the failure. Windows keeps no text of its own; there the result is
+// worded.
+[[noreturn]] void layerFail(const char* message, HRESULT result)
 {
+#ifdef _WIN32
+    layer_reason::note("Windows Media", windowsErrorText(static_cast<DWORD>(result)));
+#else
+    static_cast<void>(result);
     layer_reason::note("Windows Media", WMGetLastErrorText());
+#endif
     throwText(message);
 }
 
@@ -96,13 +121,15 @@ vs_file_wmv_imp::vs_file_wmv_imp(const char* name) : name_(name), format_(10, 10
     CoInitialize(nullptr);
 
     IWMSyncReader* created = nullptr;
-    if (FAILED(WMCreateSyncReader(nullptr, 0, &created)) || !created)
-        layerFail("vs_file_wmv_imp - couldn't create a reader");
+    const HRESULT made = WMCreateSyncReader(nullptr, 0, &created);
+    if (FAILED(made) || !created)
+        layerFail("vs_file_wmv_imp - couldn't create a reader", made);
     com_owned<IWMSyncReader> reader(created);
 
     const std::vector<wchar_t> wide = wideName(name_);
-    if (FAILED(reader->Open(wide.data())))
-        layerFail("vs_file_wmv_imp - couldn't open input file");
+    const HRESULT opened = reader->Open(wide.data());
+    if (FAILED(opened))
+        layerFail("vs_file_wmv_imp - couldn't open input file", opened);
 
     // The video output: the last one that carries video.
     DWORD outputs = 0;
@@ -224,7 +251,7 @@ void vs_file_wmv_imp::getFrame(img_wrap& image, std::int32_t frame)
         throwText("vs_file_wmv_imp::getFrame - undetected EOF");
     if (FAILED(read) || !sample) {
         writeDiagnostic("CRKO\n");
-        layerFail("vs_file_wmv_imp::getFrame - did not succeed to get a frame");
+        layerFail("vs_file_wmv_imp::getFrame - did not succeed to get a frame", read);
     }
     com_owned<INSSBuffer> owned(sample);
 

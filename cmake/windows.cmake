@@ -1,0 +1,22 @@
+# What the Windows build (MinGW-w64, cmake/toolchain-*.cmake) needs beside
+# the library's own CMake files.
+
+# Boost is used header-only, so the host's headers serve the cross build too.
+# Only Boost itself goes on the include path, through a link in the build
+# tree: the host's /usr/include would put its C library before MinGW's.
+find_path(TARVO_HOST_BOOST_DIR boost/version.hpp PATHS /usr/include /usr/local/include NO_DEFAULT_PATH
+  NO_CMAKE_FIND_ROOT_PATH)
+if(NOT TARVO_HOST_BOOST_DIR)
+  message(FATAL_ERROR "windows.cmake - no Boost headers on the host (scripts/setup-windows.sh installs libboost-dev)")
+endif()
+set(tarvo_boost_include ${CMAKE_BINARY_DIR}/host-boost)
+file(MAKE_DIRECTORY ${tarvo_boost_include})
+file(CREATE_LINK ${TARVO_HOST_BOOST_DIR}/boost ${tarvo_boost_include}/boost SYMBOLIC)
+add_library(Boost::headers INTERFACE IMPORTED)
+set_target_properties(Boost::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${tarvo_boost_include})
+
+# <windows.h> would otherwise define min and max as macros.
+add_compile_definitions(NOMINMAX)
+# The C++ run time, libgcc and the POSIX threads go into each DLL and
+# program, so that they load with nothing beside them but the system's DLLs.
+add_link_options(-static)
