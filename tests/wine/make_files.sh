@@ -1,11 +1,13 @@
 #!/bin/sh
 # Makes the files both builds read in the export comparisons, in DIR: the
 # bundled samples (a still image, a text list of pictures, a raster sequence,
-# an MJPEG AVI and a Windows Media file), a list of sources of several kinds,
-# and files written by ffmpeg: a Windows Media file, and AVI files
-# uncompressed with 8, 16, 24 and 32 bits a pixel stored top row first
-# (ffmpeg's way) and bottom row first (the way of the system's own writers),
-# and compressed by the codecs the system brings.
+# an MJPEG AVI and a Windows Media file), the still image as BMP (24-bit by
+# ImageMagick, 16- and 8-bit by ffmpeg) and as Sun raster (netpbm's,
+# run-length encoded), a list of sources of several kinds, and files written
+# by ffmpeg: a Windows Media file, and AVI files uncompressed with 8, 16, 24
+# and 32 bits a pixel stored top row first (ffmpeg's way) and bottom row first
+# (the way of the system's own writers), and compressed by the codecs the
+# system brings.
 # Uncompressed widths are odd, so that rows are padded in the files; the
 # encoders want sizes in multiples of 4.
 set -e
@@ -16,6 +18,10 @@ mkdir -p "$dir"
 cp -R "$samples/still.ppm" "$samples/sequence.txt" "$samples/frames" "$samples/sequence.srs" \
   "$samples/clip.avi" "$samples/clip.wmv" "$dir/"
 cd "$dir"
+convert still.ppm BMP3:still.bmp
+ffmpeg -nostdin -v error -y -i still.ppm -pix_fmt rgb555le still16.bmp
+ffmpeg -nostdin -v error -y -i still.ppm -pix_fmt pal8 still8.bmp
+pnmtorast still.ppm >still.ras 2>/dev/null
 
 avi() {
   name=$1
