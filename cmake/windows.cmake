@@ -20,3 +20,17 @@ add_compile_definitions(NOMINMAX)
 # The C++ run time, libgcc and the POSIX threads go into each DLL and
 # program, so that they load with nothing beside them but the system's DLLs.
 add_link_options(-static)
+
+# The JNI libraries compile against the host JDK's jni.h and jawt.h, which
+# are the same for every platform; the platform's parts (jni_md.h,
+# jawt_md.h) are ours, in platform/windows. Only that directory goes on the
+# include path, not the host's platform headers beneath it.
+if(TARVO_JAVA)
+  file(GLOB tarvo_jdk_includes /usr/lib/jvm/*/include)
+  find_path(TARVO_HOST_JNI_DIR jni.h PATHS /usr/lib/jvm/default-java/include ${tarvo_jdk_includes}
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT TARVO_HOST_JNI_DIR)
+    message(FATAL_ERROR "windows.cmake - no jni.h of a JDK under /usr/lib/jvm (scripts/setup-windows.sh installs one)")
+  endif()
+  set(JNI_INCLUDE_DIRS ${TARVO_HOST_JNI_DIR} ${CMAKE_SOURCE_DIR}/platform/windows)
+endif()

@@ -6,7 +6,14 @@
 #include "dib_from_frame.h"
 #include "util_w32.h"
 
+#ifdef _WIN32
+#include "surface_dc_w32.h"
+#else
 #include <gdi_jawt.h>
+
+// The GDI layer's context over an X drawable is the painter's own.
+inline void ReleaseSurfaceDC(HDC context) { DeleteDC(context); }
+#endif
 
 #include <jawt.h>
 #include <jni.h>
@@ -122,7 +129,7 @@ public:
         if (!context_)
             surfaceFails("no device context for the drawing surface (error " + std::to_string(GetLastError()) + ")");
     }
-    ~SurfaceContext() { DeleteDC(context_); }
+    ~SurfaceContext() { ReleaseSurfaceDC(context_); }
     SurfaceContext(const SurfaceContext&) = delete;
     SurfaceContext& operator=(const SurfaceContext&) = delete;
 
