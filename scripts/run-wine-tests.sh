@@ -31,7 +31,7 @@ cmake --build "$LINUX_BUILD_DIR" -j2 --target export_transcript
 stage "the Linux transcript program"
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" \
-  -DTARVO_TESTS=ON -DTARVO_LINUX_TRANSCRIPT="$root/$LINUX_BUILD_DIR/tests/export_transcript"
+  -DTARVO_TESTS=ON -DTARVO_JAVA=ON -DTARVO_LINUX_TRANSCRIPT="$root/$LINUX_BUILD_DIR/tests/export_transcript"
 cmake --build "$BUILD_DIR" -j2
 stage "the Windows build"
 

@@ -4,8 +4,7 @@
 // gtest before Xlib, whose macros (None, Bool) clash with gtest's names.
 #include <gtest/gtest.h>
 
-#include "dib_from_frame.h"
-#include "util_w32.h"
+#include "glimra_clip_cases.h"
 
 #include <gdi_x11.h>
 
@@ -21,42 +20,16 @@
 
 namespace {
 
-using Rgb = std::array<int, 3>;
-const Rgb background{1, 2, 250};
-
-// A frame as the painter receives it: rows top first, pixels red first; no
-// two neighbouring pixels alike.
-struct TestFrame {
-    TestFrame(int w, int h) : width(w), height(h), rgb(std::size_t(w) * h * 3)
-    {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 3; ++c)
-                    rgb[(std::size_t(y) * w + x) * 3 + c] = static_cast<unsigned char>(x * (7 + c) + y * (3 + 5 * c) + c * 60);
-    }
-    Rgb at(int x, int y) const
-    {
-        const unsigned char* p = &rgb[(std::size_t(y) * width + x) * 3];
-        return {p[0], p[1], p[2]};
-    }
-    std::vector<unsigned char> dib() const
-    {
-        std::vector<unsigned char> bitmap(dibRowBytes(width) * height);
-        for (int y = 0; y < height; ++y)
-            std::copy(&rgb[std::size_t(y) * width * 3], &rgb[std::size_t(y + 1) * width * 3],
-                      bitmap.begin() + std::ptrdiff_t(y * dibRowBytes(width)));
-        turnIntoDib(bitmap, width, height);
-        return bitmap;
-    }
-    int width;
-    int height;
-    std::vector<unsigned char> rgb;
-};
+using glimra_test::background;
+using glimra_test::ClipCase;
+using glimra_test::clipCases;
+using glimra_test::Rgb;
+using glimra_test::TestFrame;
 
 class DrawOnPixmap : public ::testing::Test {
 protected:
-    static constexpr int pixmapWidth = 700;
-    static constexpr int pixmapHeight = 500;
+    static constexpr int pixmapWidth = glimra_test::targetWidth;
+    static constexpr int pixmapHeight = glimra_test::targetHeight;
 
     void SetUp() override
     {
@@ -124,30 +97,6 @@ protected:
     Pixmap pixmap = 0;
 };
 
-// A frame placed at (x, y) and drawn through a context clipped to `clip`:
-// the pixels in `shown` are the frame's, all others the background.
-struct ClipCase {
-    const char* name;
-    int width;
-    int height;
-    int x;
-    int y;
-    RECT clip;
-    bool drawn;
-    RECT shown;
-};
-
-const ClipCase clipCases[] = {
-    {"ClipBoxAtTheCornerTransfersTheFramesTopLeftBlock", 640, 480, 0, 0, {0, 0, 100, 100}, true, {0, 0, 100, 100}},
-    {"ClipBoxRightOfTheFrameDrawsNothing", 640, 480, 0, 0, {650, 0, 700, 100}, false, {0, 0, 0, 0}},
-    {"DamagedAreaInsideTheFrameIsDrawnAlone", 64, 48, 0, 0, {10, 20, 50, 31}, true, {10, 20, 50, 31}},
-    {"FrameAwayFromTheOriginAcrossTheClipEdge", 64, 48, 5, 7, {0, 0, 40, 30}, true, {5, 7, 40, 30}},
-    // The frame's columns and rows before the clip's edges are skipped, counted from where the frame lies.
-    {"ClipStartingRightOfAndBelowAFrameAwayFromTheOrigin", 64, 48, 30, 7, {40, 10, 80, 30}, true, {40, 10, 80, 30}},
-};
-
-void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
-
 class Clips : public DrawOnPixmap, public ::testing::WithParamInterface<ClipCase> {};
 
 TEST_P(Clips, DrawTheFramesPartInsideTheClipBox)
@@ -184,7 +133,7 @@ TEST_P(EveryWidth, DisplaysWholeAndUpright)
     expectPixmap(frame, RECT{0, 0, frame.width, frame.height});
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, EveryWidth, ::testing::Values(1, 2, 3, 4, 5, 37, 641));
+INSTANTIATE_TEST_SUITE_P(Widths, EveryWidth, ::testing::ValuesIn(glimra_test::everyWidth));
 
 TEST(DibFromFrame, OneRowKeepsItsOrderWithBytesZeroAndTwoExchangedAndIsPadded)
 {
