@@ -34,3 +34,30 @@ if(TARVO_JAVA)
   endif()
   set(JNI_INCLUDE_DIRS ${TARVO_HOST_JNI_DIR} ${CMAKE_SOURCE_DIR}/platform/windows)
 endif()
+
+# tarvo_import_library(<dll name> <.def file>): an imported target <dll name>
+# whose import library dlltool makes from the .def. 32-bit callers name the
+# entry points with their stdcall decoration, which the DLL does not
+# (--kill-at); 64-bit Windows has no decoration, so there the names go into
+# the .def without it.
+if(NOT CMAKE_DLLTOOL)
+  message(FATAL_ERROR "windows.cmake - no dlltool: configure with a toolchain file of cmake/")
+endif()
+function(tarvo_import_library name def)
+  file(READ ${def} entries)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    string(REGEX REPLACE "@[0-9]+" "" entries "${entries}")
+  endif()
+  set(generated_def ${CMAKE_CURRENT_BINARY_DIR}/${name}.def)
+  file(GENERATE OUTPUT ${generated_def} CONTENT "${entries}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+  set(import ${CMAKE_CURRENT_BINARY_DIR}/lib${name}.a)
+  add_custom_command(OUTPUT ${import}
+    COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def ${generated_def} --dllname ${name}.dll --output-lib ${import}
+    DEPENDS ${generated_def}
+    COMMENT "Making the import library of ${name}.dll")
+  add_custom_target(${name}_import_library DEPENDS ${import})
+  add_library(${name} STATIC IMPORTED GLOBAL)
+  set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${import})
+  add_dependencies(${name} ${name}_import_library)
+endfunction()

@@ -1,7 +1,8 @@
 #!/bin/sh
-# A JNI DLL exports exactly the named native methods, each undecorated (no
-# '_' or '@n' of stdcall, which 32-bit JNI methods are), and nothing else.
-#   check_jni_exports_windows.sh <objdump> <dll> <name>...
+# A DLL exports exactly the named functions, each undecorated (no '_' or '@n'
+# of the calling convention, as 32-bit stdcall names would carry), and
+# nothing else.
+#   check_dll_exports.sh <objdump> <dll> <name>...
 set -e
 objdump=$1 dll=$2
 shift 2
@@ -10,7 +11,7 @@ expected=$(printf '%s\n' "$@" | sort)
 actual=$("$objdump" -p "$dll" |
   sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p' | sort)
 if [ "$actual" != "$expected" ]; then
-  echo "$dll exports other names than its native methods:"
+  echo "$dll exports other names than these:"
   for name in $expected; do
     printf '%s\n' "$actual" | grep -qx "$name" || echo "  not exported: $name"
   done
@@ -19,4 +20,4 @@ if [ "$actual" != "$expected" ]; then
   done
   exit 1
 fi
-echo "$(printf '%s\n' "$actual" | wc -l) names exported, the native methods undecorated"
+echo "$(printf '%s\n' "$actual" | wc -l) names exported, undecorated"
