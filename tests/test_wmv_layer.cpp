@@ -1,12 +1,15 @@
 // The Windows Media layer on its own: outputs and media types, samples by
 // frame and by time against ffmpeg's decode and the packets decoded for them,
-// the header attributes, and the ASF header reader on damaged headers.
+// the header attributes, encrypted content, the ASF header reader on damaged
+// headers and the data packets, byte by byte, whole, damaged and cut short.
 #include "decode_work.h"
 #include "failure_text.h"
 #include "wmv_reader.h"
 #include "wmv_test_files.h"
 
 #include "asf_header.h"
+#include "wm_asf_file.h"
+#include "wm_error.h"
 
 #include <gtest/gtest.h>
 
@@ -380,4 +383,351 @@ TEST(asf_header_reader, metadataOfTheHeaderExtension)
                                                                      le(0xFFFFFFF0u, 4) + name + le(42, 8), 1));
     EXPECT_EQ(failureText([&] { asf_header::parse(reinterpret_cast<const unsigned char*>(bad.data()), bad.size()); }),
               "asf_header - Metadata: a value needs 4294967280 bytes at byte 44, the object has 52");
+}
+
+// ---- encrypted content ----
+
+// A header that says the content is encrypted is refused at opening, with
+// its reason; so is a video stream whose Stream Properties say so.
+TEST(wmv_layer, encryptedContentIsRefused)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"wmv2_10fps", "176x144", 10, 3, "-c:v wmv2"}, path);
+    const std::string bytes = readFile(path);
+    std::string flagged = bytes;
+    const std::size_t stream = findObject(flagged, asfStreamProperties);
+    putLe(flagged, stream + 24 + 48, getLe(flagged, stream + 24 + 48, 2) | 0x8000, 2);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"content_encryption", withContentEncryption(bytes),
+         "wm_asf_file - the file's content is encrypted (Content Encryption Object)"},
+        {"extended_content_encryption", withExtendedContentEncryption(bytes),
+         "wm_asf_file - the file's content is encrypted (Extended Content Encryption Object)"},
+        {"stream_flag", flagged, "wm_asf_file - the content of stream 1 is encrypted (its Stream Properties say so)"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir / "e.wmv", c.bytes);
+        testing::internal::CaptureStderr();
+        opened_wmv file(dir / "e.wmv");
+        EXPECT_EQ(file.result, E_ACCESSDENIED) << c.name;
+        EXPECT_STREQ(WMGetLastErrorText(), c.reason) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+    }
+}
+
+// ---- the reader's header information ----
+
+// As the editor's, and each video stream's "NumberOfFrames": the frames its
+// packets hold, whatever the header's own says.
+TEST(wmv_layer, theReadersHeaderInformationCountsThePackets)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"wmv2_after_audio", "160x120", 10, 12, "-c:v wmv2", true}, path);
+    writeFile(path, withContentDescription(readFile(path), {{"NumberOfFrames", 4, 1558}}));
+    opened_wmv file(path);
+    ASSERT_EQ(file.result, S_OK);
+    IWMHeaderInfo* info = nullptr;
+    ASSERT_EQ(file.reader->QueryInterface(IID_IWMHeaderInfo, reinterpret_cast<void**>(&info)), S_OK);
+    const auto count = [&](WORD stream, HRESULT* result) {
+        QWORD frames = 0;
+        WORD length = sizeof frames;
+        WMT_ATTR_DATATYPE type = WMT_TYPE_DWORD;
+        *result = info->GetAttributeByName(&stream, L"NumberOfFrames", &type, reinterpret_cast<BYTE*>(&frames), &length);
+        EXPECT_TRUE(FAILED(*result) || (type == WMT_TYPE_QWORD && length == 8));
+        return frames;
+    };
+    HRESULT result;
+    EXPECT_EQ(count(2, &result), 12u);  // the video stream
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(count(0, &result), 1558u);  // the file's, as stored
+    EXPECT_EQ(result, S_OK);
+    count(1, &result);  // audio: not counted here
+    EXPECT_EQ(result, ASF_E_NOTFOUND);
+    BOOL seekable = 0;
+    WORD stream = 0, length = sizeof seekable;
+    WMT_ATTR_DATATYPE type;
+    EXPECT_EQ(info->GetAttributeByName(&stream, L"Seekable", &type, reinterpret_cast<BYTE*>(&seekable), &length), S_OK);
+    EXPECT_EQ(seekable, 1);
+    info->Release();
+}
+
+// ---- the data packets, byte by byte ----
+
+namespace {
+
+constexpr std::size_t fixturePacketBytes = 128;
+constexpr std::uint32_t fixturePreroll = 3000;
+
+// A payload's fields before its data, as these packets store them (object
+// number BYTE, offset DWORD, replicated length BYTE): a part of a media
+// object of `size` bytes presented at `time`.
+std::string part(unsigned stream, bool key, unsigned object, std::uint32_t offset, std::uint32_t size, std::uint32_t time)
+{
+    return std::string(1, static_cast<char>(stream | (key ? 0x80 : 0))) + static_cast<char>(object) + le(offset, 4) +
+           '\x08' + le(size, 4) + le(time, 4);
+}
+
+// A compressed payload's fields: the offset holds the time, one replicated
+// byte the time step.
+std::string compressed(unsigned stream, unsigned object, std::uint32_t time, unsigned step)
+{
+    return std::string(1, static_cast<char>(stream)) + static_cast<char>(object) + le(time, 4) + '\x01' +
+           static_cast<char>(step);
+}
+
+std::string subPayloads(const std::vector<std::string>& objects)
+{
+    std::string data;
+    for (const std::string& o : objects)
+        data += static_cast<char>(o.size()) + o;
+    return data;
+}
+
+// The parsing information: length types (padding length a WORD), property
+// types (replicated BYTE, offset DWORD, object number BYTE, stream BYTE),
+// the padding length and the send time and duration; error correction data
+// before it when `correction`.
+std::string parsing(bool several, bool correction)
+{
+    return (correction ? std::string("\x82\0\0", 3) : "") + static_cast<char>(0x10 | (several ? 1 : 0)) + '\x5D' +
+           le(0, 2) + le(0, 4) + le(0, 2);
+}
+
+// Fills the packet to its size, the padding length saying how much was added.
+std::string padded(std::string packet, std::size_t paddingAt)
+{
+    const std::size_t padding = fixturePacketBytes - packet.size();
+    putLe(packet, paddingAt, padding, 2);
+    return packet + std::string(padding, '\0');
+}
+
+std::string severalPayloads(const std::vector<std::pair<std::string, std::string>>& payloads)
+{
+    std::string packet = parsing(true, true) + static_cast<char>(0x80 | payloads.size());
+    for (const auto& p : payloads)
+        packet += p.first + le(p.second.size(), 2) + p.second;
+    return padded(packet, 5);
+}
+
+std::string singlePayload(const std::string& fields, const std::string& data)
+{
+    return padded(parsing(false, false) + fields + data, 2);
+}
+
+// A file of one video stream (number 1) and the packets given.
+std::string fixtureFile(const std::vector<std::string>& packets)
+{
+    std::string properties(80, '\0');
+    putLe(properties, 56, fixturePreroll, 8);
+    putLe(properties, 64, 2, 4);
+    putLe(properties, 68, fixturePacketBytes, 4);
+    putLe(properties, 72, fixturePacketBytes, 4);
+    std::string bitmap(40, '\0');
+    putLe(bitmap, 0, 40, 4);
+    putLe(bitmap, 4, 16, 4);
+    putLe(bitmap, 8, 16, 4);
+    putLe(bitmap, 16, 0x32564D57, 4);  // WMV2
+    const std::string specific = le(16, 4) + le(16, 4) + '\x02' + le(44, 2) + bitmap + "abcd";
+    const std::string stream = asfGuid(asfVideoMedia) + std::string(16, '\0') + le(0, 8) + le(specific.size(), 4) +
+                               le(0, 4) + le(1, 2) + le(0, 4) + specific;
+    std::string file = header(object(asfFileProperties, properties) + object(asfStreamProperties, stream), 0, 2);
+    std::string data;
+    for (const std::string& p : packets)
+        data += p;
+    return file + asfGuid("75B22636-668E-11CF-A6D9-00AA0062CE6C") + le(50 + data.size(), 8) + std::string(16, '\0') +
+           le(packets.size(), 8) + "\x01\x01" + data;
+}
+
+std::string bytesOf(char first, std::size_t n)
+{
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i)
+        s += static_cast<char>(first + i);
+    return s;
+}
+
+const std::string objectA = bytesOf('A', 30), objectC = bytesOf('c', 5), objectD = bytesOf('d', 7),
+                  objectE = bytesOf('e', 6), objectH = bytesOf('h', 4);
+
+// Four packets: A (key) in two parts over two packets, between them another
+// stream's object; C and D in a compressed payload and E (key) whole; then an
+// object broken off by a gap, H whole, and F begun but cut off by the end.
+std::vector<std::string> fixturePackets()
+{
+    return {
+        severalPayloads({{part(1, true, 1, 0, 30, 3000), objectA.substr(0, 20)}, {part(2, true, 9, 0, 4, 3000), "zzzz"}}),
+        singlePayload(part(1, true, 1, 20, 30, 3000), objectA.substr(20)),
+        severalPayloads({{compressed(1, 2, 3100, 40), subPayloads({objectC, objectD})},
+                         {part(1, true, 4, 0, 6, 3200), objectE}}),
+        severalPayloads({{part(1, false, 5, 0, 20, 3250), bytesOf('g', 10)},
+                         {part(1, false, 5, 15, 20, 3250), bytesOf('G', 5)},
+                         {part(1, false, 6, 0, 4, 3300), objectH},
+                         {part(1, false, 7, 0, 50, 3400), bytesOf('f', 10)}}),
+    };
+}
+
+struct expected_frame {
+    std::int64_t pts;
+    bool key;
+    std::string bytes;
+};
+
+// The frame table of the file, with each frame's bytes.
+std::vector<expected_frame> frameTable(const std::string& path, std::string* damage = nullptr)
+{
+    wm_asf_file file(path);
+    if (damage)
+        *damage = file.damage();
+    const wm_stream_info& video = file.streams().at(0);
+    EXPECT_EQ(video.number, 1);
+    EXPECT_EQ(video.properties->compression, 0x32564D57u);
+    EXPECT_EQ(video.properties->codecData, std::vector<BYTE>({'a', 'b', 'c', 'd'}));
+    std::vector<expected_frame> frames;
+    for (std::size_t k = 0; k < video.frames.size(); ++k) {
+        std::string bytes(static_cast<std::size_t>(video.frames[k].size), '\0');
+        file.readFrame(video, k, reinterpret_cast<unsigned char*>(&bytes[0]));
+        frames.push_back({video.frames[k].pts, video.frames[k].key, bytes});
+    }
+    return frames;
+}
+
+void expectFrames(const std::vector<expected_frame>& got, const std::vector<expected_frame>& expected, const std::string& name)
+{
+    ASSERT_EQ(got.size(), expected.size()) << name;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].pts, expected[k].pts) << name << ": frame " << k;
+        EXPECT_EQ(got[k].key, expected[k].key) << name << ": frame " << k;
+        EXPECT_EQ(got[k].bytes, expected[k].bytes) << name << ": frame " << k;
+    }
+}
+
+const std::vector<expected_frame> fixtureFrames = {
+    {0, true, objectA}, {100, false, objectC}, {140, false, objectD}, {200, true, objectE}, {300, false, objectH}};
+
+} // namespace
+
+TEST(asf_packets, framesPutTogetherFromTheirParts)
+{
+    scratch_dir dir;
+    writeFile(dir / "f.wmv", fixtureFile(fixturePackets()));
+    std::string damage = "?";
+    expectFrames(frameTable(dir / "f.wmv", &damage), fixtureFrames, "whole");
+    EXPECT_EQ(damage, "");
+}
+
+// A file cut short keeps the frames it holds whole, also those of a packet
+// it cuts (the last packet's payloads up to the cut).
+TEST(asf_packets, aFileCutShortKeepsTheFramesItHoldsWhole)
+{
+    scratch_dir dir;
+    const std::string whole = fixtureFile(fixturePackets());
+    const std::size_t packets = whole.size() - 4 * fixturePacketBytes;
+    // The third packet's compressed payload ends at its byte 38: 13 of the parsing information, the count, 8 of
+    // the payload's fields and 2 of its length, then 14 of sub-payloads.
+    const std::size_t third = packets + 2 * fixturePacketBytes;
+    const struct {
+        std::size_t length;
+        std::size_t frames;
+    } cuts[] = {
+        {packets, 0},
+        {packets + 2 * fixturePacketBytes, 1},
+        {third + 37, 1},  // in the compressed payload
+        {third + 38, 3},  // after it
+        {packets + 3 * fixturePacketBytes, 4},
+        {whole.size() - 1, 5},
+    };
+    for (const auto& c : cuts) {
+        writeFile(dir / "cut.wmv", whole.substr(0, c.length));
+        const std::vector<expected_frame> expected(fixtureFrames.begin(),
+                                                   fixtureFrames.begin() + static_cast<std::ptrdiff_t>(c.frames));
+        std::string damage = "?";
+        expectFrames(frameTable(dir / "cut.wmv", &damage), expected, "cut at " + std::to_string(c.length));
+        EXPECT_EQ(damage, "") << c.length;
+    }
+    // No data object at all is no file to read.
+    writeFile(dir / "cut.wmv", whole.substr(0, packets - 1));
+    EXPECT_EQ(failureText([&] { wm_asf_file file(dir / "cut.wmv"); }),
+              "asf_packets - no data object after the header: the file ends at byte " +
+                  std::to_string(packets - 1));
+}
+
+// A packet that breaks the grammar ends the data before it: the frames of
+// the packets before it stay, with the reason.
+struct damaged_packet {
+    const char* name;
+    std::string packet;  // in place of the third
+    const char* damage;
+};
+
+void PrintTo(const damaged_packet& c, std::ostream* os) { *os << c.name; }
+
+std::string withByte(std::string bytes, std::size_t at, char value)
+{
+    bytes[at] = value;
+    return bytes;
+}
+
+const std::string thirdPacket = fixturePackets()[2];
+
+const damaged_packet damagedPackets[] = {
+    {"error_correction_of_type_1", withByte(thirdPacket, 0, '\xA2'), "an error correction of type 1"},
+    {"stream_number_of_length_type_2", withByte(thirdPacket, 4, '\x9D'), "a stream number of length type 2"},
+    {"padding_past_the_packet", withByte(thirdPacket, 6, '\x7F'),
+     "padding of 32579 bytes in a packet of 128 with 13 bytes of fields"},
+    {"replicated_data_of_3_bytes", withByte(thirdPacket, 20, '\x03'), "replicated data of 3 bytes"},
+    {"payload_past_the_packet", withByte(thirdPacket, 23, '\x7F'), "a payload of 32526 bytes, 37 are left"},
+    {"sub_payload_past_its_payload", withByte(thirdPacket, 24, '\x30'),
+     "a sub-payload needs 48 bytes at byte 1, 13 are left"},
+    {"payloads_past_the_padding", withByte(thirdPacket, 13, '\x8F'),
+     "a payload's stream number needs 1 bytes at byte 61, 0 are left"},
+    {"object_of_2_gigabytes", withByte(thirdPacket, 48, '\x80'), "a media object of 2147483654 bytes"},
+};
+
+class asf_damaged_packets : public ::testing::TestWithParam<damaged_packet> {};
+
+TEST_P(asf_damaged_packets, endTheDataWithTheirReason)
+{
+    scratch_dir dir;
+    std::vector<std::string> packets = fixturePackets();
+    packets[2] = GetParam().packet;
+    const std::string bytes = fixtureFile(packets);
+    writeFile(dir / "f.wmv", bytes);
+    std::string damage;
+    expectFrames(frameTable(dir / "f.wmv", &damage), {fixtureFrames[0]}, GetParam().name);
+    const std::size_t at = bytes.size() - 2 * fixturePacketBytes;
+    EXPECT_EQ(damage, "packet 2 at byte " + std::to_string(at) + ": " + GetParam().damage);
+}
+
+INSTANTIATE_TEST_SUITE_P(bytes, asf_damaged_packets, ::testing::ValuesIn(damagedPackets),
+                         [](const ::testing::TestParamInfo<damaged_packet>& i) { return std::string(i.param.name); });
+
+// The frames' bytes are read when they are asked for: a file that lost them
+// since it was opened fails the read. (Packets of another stream keep the
+// last packet away from the first, beyond what the run time buffers.)
+TEST(asf_packets, aFileThatChangedFailsTheRead)
+{
+    scratch_dir dir;
+    std::vector<std::string> packets = fixturePackets();
+    packets.insert(packets.begin() + 3, 64, singlePayload(part(2, true, 9, 0, 100, 3000), bytesOf('0', 100)));
+    const std::string bytes = fixtureFile(packets);
+    writeFile(dir / "f.wmv", bytes);
+    wm_asf_file file(dir / "f.wmv");
+    const wm_stream_info& video = file.streams().at(0);
+    ASSERT_EQ(video.frames.size(), 5u);
+    writeFile(dir / "f.wmv", bytes.substr(0, bytes.size() - fixturePacketBytes));
+    std::string frame(30, '\0');
+    file.readFrame(video, 0, reinterpret_cast<unsigned char*>(&frame[0]));
+    EXPECT_EQ(frame, objectA);
+    HRESULT code = S_OK;
+    try {
+        file.readFrame(video, 4, reinterpret_cast<unsigned char*>(&frame[0]));  // H, in the last packet
+    } catch (const wm_error& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, NS_E_FILE_READ);
 }

@@ -149,17 +149,17 @@ INSTANTIATE_TEST_SUITE_P(files, wmv_reordered, ::testing::ValuesIn(reorderedCase
 
 // ffmpeg's files carry neither "WM/VideoFrameRate" nor "NumberOfFrames": the
 // rate comes from the video output's time per frame, rounded to whole frames
-// per second, and the count from the duration in frames of that time; with
-// no time per frame either, the rate is 25 and the count 25 x Duration. The
-// file's own attributes win: a rate attribute gives rate x Duration frames,
-// a count attribute is taken as it is; one the query cannot read (a value
-// larger than the buffer the source offers) counts as missing.
+// per second; with no time per frame either, it is 25. The file's own rate
+// attribute wins; one the query cannot read (a value larger than the buffer
+// the source offers) counts as missing. The count is the frames the packets
+// hold: where the header's count (its "NumberOfFrames", or its "Duration" in
+// frames of the rate) says otherwise, the header is wrong.
 struct wmv_rate_case {
     const char* name;
     ffmpeg_wmv file;
     std::string (*edit)(const std::string& bytes);  // of ffmpeg's file; null: as ffmpeg wrote it
     double fps;
-    int frames;  // reported; more than the file holds when its header says so
+    int frames;  // reported
 };
 
 void PrintTo(const wmv_rate_case& c, std::ostream* os) { *os << c.name; }
@@ -170,8 +170,8 @@ const ffmpeg_wmv ntsc = {"wmv2_29_97fps", "160x120", 30, 30, "-c:v wmv2", false,
 const wmv_rate_case rateCases[] = {
     // at 25 per second it would claim 30 frames and fail from frame 12 on
     {"wmv2_10fps", tenPerSecond, nullptr, 10, 12},
-    // one frame gives no time per frame: 25 x 0.1 s, truncated, one more than it holds
-    {"single_frame", {"single", "160x120", 10, 1, "-c:v wmv2"}, nullptr, 25, 2},
+    // one frame gives no time per frame: 25 x 0.1 s would claim one more than it holds
+    {"single_frame", {"single", "160x120", 10, 1, "-c:v wmv2"}, nullptr, 25, 1},
     {"wmv2_30fps", {"wmv2_30fps", "160x120", 30, 30, "-c:v wmv2"}, nullptr, 30, 30},
     {"wmv1_30fps", {"wmv1_30fps", "176x144", 30, 45, "-c:v wmv1"}, nullptr, 30, 45},
     // the rate is a whole number of frames per second, as the attribute's is
@@ -179,17 +179,17 @@ const wmv_rate_case rateCases[] = {
     // 30 x 33.4 s would claim 1002
     {"wmv2_29_97fps_1001_frames", {"long", "64x48", 30, 1001, "-c:v wmv2", false, "30000/1001"}, nullptr, 30, 1001},
     {"avg_time_per_frame_333667", ntsc, [](const std::string& b) { return withAvgTimePerFrame(b, 333667); }, 30, 30},
-    // the header's time per frame wins over the frames' times: 1.2 s of 29.97 frames
+    // the header's time per frame gives the rate, not the count: 1.2 s of 29.97 frames would be 36
     {"avg_time_per_frame_333667_of_a_10fps_file", tenPerSecond,
-     [](const std::string& b) { return withAvgTimePerFrame(b, 333667); }, 30, 36},
-    {"rate_attribute_30",  // 30 x 1.2 s
+     [](const std::string& b) { return withAvgTimePerFrame(b, 333667); }, 30, 12},
+    {"rate_attribute_30",  // 30 x 1.2 s would be 36
      tenPerSecond, [](const std::string& b) { return withContentDescription(b, {{"WM/VideoFrameRate", 3, 30}}); }, 30,
-     36},
+     12},
     {"rate_and_count_attributes", tenPerSecond,
      [](const std::string& b) {
-         return withContentDescription(b, {{"WM/VideoFrameRate", 3, 10}, {"NumberOfFrames", 4, 7}});
+         return withContentDescription(b, {{"WM/VideoFrameRate", 3, 10}, {"NumberOfFrames", 4, 12}});
      },
-     10, 7},
+     10, 12},
     {"attributes_that_cannot_be_read", tenPerSecond,
      [](const std::string& b) {
          return withContentDescription(b, {{"WM/VideoFrameRate", 4, 30}, {"NumberOfFrames", 6, 7}});
@@ -199,9 +199,8 @@ const wmv_rate_case rateCases[] = {
 
 class wmv_rates : public ::testing::TestWithParam<wmv_rate_case> {};
 
-// The rate and count reported; the last frame reported (or the last the file
-// holds) reads, with ffprobe's time, and a frame beyond the data fails.
-TEST_P(wmv_rates, rateAndCountFollowTheHeader)
+// The rate and count reported; the last frame reads, with ffprobe's time.
+TEST_P(wmv_rates, rateFollowsTheHeader)
 {
     const wmv_rate_case& c = GetParam();
     scratch_dir dir;
@@ -213,42 +212,112 @@ TEST_P(wmv_rates, rateAndCountFollowTheHeader)
     EXPECT_EQ(source->size(), c.frames);
 
     const std::vector<int> times = ffprobeVideoTimes(written);
-    const int held = static_cast<int>(times.size());
-    ASSERT_EQ(held, c.file.frames);
-    const int last = std::min(c.frames, held) - 1;
+    ASSERT_EQ(static_cast<int>(times.size()), c.file.frames);
+    const int last = c.frames - 1;
     EXPECT_EQ(frameFailure(*source, last), "");
     EXPECT_EQ(source->timestamp(), times[static_cast<std::size_t>(last)]);
     EXPECT_EQ(frameFailure(*source, 0), "");
-    if (c.frames > held) {
-        EXPECT_EQ(frameFailure(*source, held), "text: vs_file_wmv_imp::getFrame - undetected EOF");
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(headers, wmv_rates, ::testing::ValuesIn(rateCases),
                          [](const ::testing::TestParamInfo<wmv_rate_case>& i) { return std::string(i.param.name); });
 
-// Reading past the real end fails; a seek back reads again, in order too.
-TEST(wmv_source, pastTheEndThenBackAgain)
+// ---- a header that disagrees with the packets ----
+
+// Whatever the header claims (a longer play, a count, its fields at their
+// largest values), the count is the frames the packets hold, and every one
+// of them is ffmpeg's picture, in every order; nothing reaches the standard
+// error stream.
+struct wmv_header_edit {
+    const char* name;
+    std::string (*edit)(const std::string& bytes);  // of ffmpeg's 12-frame file
+};
+
+void PrintTo(const wmv_header_edit& c, std::ostream* os) { *os << c.name; }
+
+std::string withFileProperty(std::string bytes, std::size_t at, std::uint64_t value)
+{
+    putLe(bytes, findObject(bytes, asfFileProperties) + at, value, 8);
+    return bytes;
+}
+
+constexpr std::size_t filePacketsAt = 24 + 32;  // in the File Properties
+constexpr std::uint64_t largest = ~std::uint64_t(0);
+
+const wmv_header_edit headerEdits[] = {
+    {"play_half_a_second_longer",
+     [](const std::string& b) { return withFileProperty(b, playDurationAt, getLe(b, findObject(b, asfFileProperties) + playDurationAt, 8) + 5000000); }},
+    {"play_duration_at_its_largest", [](const std::string& b) { return withFileProperty(b, playDurationAt, largest); }},
+    {"file_packets_at_their_largest", [](const std::string& b) { return withFileProperty(b, filePacketsAt, largest); }},
+    {"data_size_and_packets_at_their_largest",
+     [](const std::string& b) {
+         std::string bytes = b;
+         const std::size_t data = getLe(bytes, 16, 8);
+         putLe(bytes, data + 16, largest, 8);
+         putLe(bytes, data + 40, largest, 8);
+         return bytes;
+     }},
+    {"number_of_frames_7", [](const std::string& b) { return withContentDescription(b, {{"NumberOfFrames", 4, 7}}); }},
+    {"number_of_frames_1558", [](const std::string& b) { return withContentDescription(b, {{"NumberOfFrames", 4, 1558}}); }},
+    // its low 32 bits, 0, were the count
+    {"number_of_frames_2_to_the_32",
+     [](const std::string& b) { return withContentDescription(b, {{"NumberOfFrames", 4, std::uint64_t(1) << 32}}); }},
+    {"number_of_frames_at_its_largest",
+     [](const std::string& b) { return withContentDescription(b, {{"NumberOfFrames", 4, largest}}); }},
+    {"duration_attribute_at_its_largest",
+     [](const std::string& b) { return withContentDescription(b, {{"Duration", 4, largest}}); }},
+};
+
+class wmv_header_edits : public ::testing::TestWithParam<wmv_header_edit> {};
+
+TEST_P(wmv_header_edits, countTheFramesThePacketsHold)
 {
     scratch_dir dir;
-    const std::string path = dir / "f.wmv";
-    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
-    const std::vector<std::string> expected = ffmpegWmvFrames(path, 176, 144, true);
-    std::string bytes = readFile(path);
-    const std::size_t props = findObject(bytes, asfFileProperties);
-    ASSERT_NE(props, std::string::npos);
-    putLe(bytes, props + playDurationAt, getLe(bytes, props + playDurationAt, 8) + 5000000, 8);  // half a second more
-    std::unique_ptr<vs_file_wmv> source = open(edited(path, bytes));
-    ASSERT_EQ(source->size(), 17);
-    for (int k = 0; k < 12; ++k)
-        ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)]) << k;
-    EXPECT_EQ(frameFailure(*source, 12), "text: vs_file_wmv_imp::getFrame - undetected EOF");
-    EXPECT_EQ(frameFailure(*source, 12), "text: vs_file_wmv_imp::getFrame - undetected EOF");
-    EXPECT_EQ(frameFailure(*source, 16), "text: vs_file_wmv_imp::getFrame - undetected EOF");
-    EXPECT_TRUE(frameBytes(*source, 3) == expected[3]);
-    EXPECT_TRUE(frameBytes(*source, 4) == expected[4]);
-    EXPECT_TRUE(frameBytes(*source, 11) == expected[11]);
+    const std::string written = dir / "f.wmv";
+    makeWmv(tenPerSecond, written);
+    const std::vector<std::string> expected = ffmpegWmvFrames(written, 176, 144, true);
+    ASSERT_EQ(expected.size(), 12u);
+    const std::string path = edited(written, GetParam().edit(readFile(written)));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(open(path)->size(), 12);
+    checkEveryOrder(path, expected, GetParam().name);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(edits, wmv_header_edits, ::testing::ValuesIn(headerEdits),
+                         [](const ::testing::TestParamInfo<wmv_header_edit>& i) { return std::string(i.param.name); });
+
+// A file cut short: the frames it holds whole, as ffprobe reads them, every
+// one ffmpeg's picture of the whole file, in every order. A frame cut off is
+// no frame.
+class wmv_cut_files : public ::testing::TestWithParam<double> {};
+
+TEST_P(wmv_cut_files, countTheFramesTheyHoldWhole)
+{
+    scratch_dir dir;
+    const std::string whole = dir / "f.wmv";
+    makeWmv({"wmv2_key_every_12", "320x240", 25, 40, "-c:v wmv2 -g 12"}, whole);
+    const std::string bytes = readFile(whole);
+    const asf_packet_layout packets = packetLayout(bytes);
+    // fractions of the data; above 1, whole packets from the start of the data
+    const double at = GetParam();
+    const std::size_t length =
+        at > 1 ? packets.first + static_cast<std::size_t>(at) * packets.size
+               : packets.first + static_cast<std::size_t>(at * static_cast<double>(bytes.size() - packets.first));
+    const std::string cut = dir / "cut.wmv";
+    writeFile(cut, bytes.substr(0, length));
+    const int held = wholeFramesOfCut(cut, whole);
+    std::vector<std::string> expected = ffmpegWmvFrames(whole, 320, 240, true);
+    ASSERT_LE(held, 40);
+    expected.resize(static_cast<std::size_t>(held));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(open(cut)->size(), held);
+    checkEveryOrder(cut, expected, "cut at " + std::to_string(length));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// No packet, 3 whole packets, a packet and a half, then fractions of the data.
+INSTANTIATE_TEST_SUITE_P(lengths, wmv_cut_files, ::testing::Values(0.0, 3.0, 0.013, 0.25, 0.5, 0.77, 0.999));
 
 // Reading frame p twice, or p after p - 1, gives the same bytes as a fresh source.
 TEST(wmv_source, repeatedAndSequentialReadsAgree)
@@ -394,22 +463,26 @@ TEST(wmv_exports, aReadFailureIsReportedAsAnUnknownException)
 {
     scratch_dir dir;
     const std::string path = dir / "f.wmv";
-    makeWmv({"single", "160x120", 10, 1, "-c:v wmv2"}, path);  // claims 2 frames
+    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
+    const std::string bytes = readFile(path);
     testing::internal::CaptureStderr();
     const int handle = ext_tarvo_createVSFile(path.c_str());
     testing::internal::GetCapturedStderr();
     ASSERT_GE(handle, 0);
-    ASSERT_EQ(ext_tarvo_seek(handle, 1), 0);
-    std::string bits(160 * 120 * 3, '\0');
+    writeFile(path, bytes.substr(0, 1000));  // the frames are gone
+    ASSERT_EQ(ext_tarvo_seek(handle, 11), 0);
+    std::string bits(176 * 144 * 3, '\0');
     ext_tarvo_frame frame = {reinterpret_cast<unsigned char*>(&bits[0]), 0};
     testing::internal::CaptureStderr();
     EXPECT_EQ(ext_tarvo_getFrame(handle, &frame), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ext_tarvo_interface: caught exception in library object:\nunknown exception\n\n");
-    // The last report keeps the message's own words.
-    char report[256];
+              "CRKO\next_tarvo_interface: caught exception in library object:\nunknown exception\n\n");
+    // The last report keeps the message's own words, and the layer's reason.
+    char report[512];
     ext_tarvo_lastReport(report, sizeof report);
-    EXPECT_STREQ(report, "vs_file_wmv_imp::getFrame - undetected EOF");
+    EXPECT_EQ(std::string(report).substr(0, std::string(report).find('\n')),
+              "vs_file_wmv_imp::getFrame - did not succeed to get a frame");
+    EXPECT_NE(std::string(report).find("the file changed since it was opened"), std::string::npos) << report;
     EXPECT_EQ(ext_tarvo_destroy(handle), 0);
 }
 

@@ -255,6 +255,16 @@ struct content_attribute {
     std::uint64_t value;
 };
 
+// An object appended to the header object (its size and object count grown to hold it).
+inline std::string withHeaderObject(std::string bytes, const char* guid, const std::string& data)
+{
+    const std::string object = asfGuid(guid) + le(24 + data.size(), 8) + data;
+    putLe(bytes, 16, getLe(bytes, 16, 8) + object.size(), 8);
+    putLe(bytes, 24, getLe(bytes, 24, 4) + 1, 4);
+    bytes.insert(30, object);
+    return bytes;
+}
+
 inline std::string withContentDescription(std::string bytes, const std::vector<content_attribute>& attributes)
 {
     std::string body = le(attributes.size(), 2);
@@ -266,12 +276,64 @@ inline std::string withContentDescription(std::string bytes, const std::vector<c
         body += le(name.size(), 2) + name + le(static_cast<std::uint64_t>(a.type), 2) +
                 le(static_cast<std::uint64_t>(size), 2) + le(a.value, size);
     }
-    const std::string object = asfGuid(asfContentDescription) + le(24 + body.size(), 8) + body;
-    const std::uint64_t headerSize = getLe(bytes, 16, 8);
-    putLe(bytes, 16, headerSize + object.size(), 8);
-    putLe(bytes, 24, getLe(bytes, 24, 4) + 1, 4);
-    bytes.insert(30, object);
-    return bytes;
+    return withHeaderObject(std::move(bytes), asfContentDescription, body);
+}
+
+// The objects that say a file's content is encrypted: a Content Encryption
+// Object (secret data, protection type "DRM", key id, licence URL, each
+// with its DWORD length) and an Extended Content Encryption Object (its
+// data with a DWORD length).
+const char* const asfContentEncryption = "2211B3FB-BD23-11D2-B4B7-00A0C955FC6E";
+const char* const asfExtendedContentEncryption = "298AE614-2622-4C17-B935-DAE07EE9289C";
+
+inline std::string withContentEncryption(const std::string& bytes)
+{
+    return withHeaderObject(bytes, asfContentEncryption,
+                            le(4, 4) + "\x01\x02\x03\x04" + le(4, 4) + std::string("DRM\0", 4) + le(4, 4) +
+                                std::string("key\0", 4) + le(19, 4) + std::string("http://example.org\0", 19));
+}
+
+inline std::string withExtendedContentEncryption(const std::string& bytes)
+{
+    return withHeaderObject(bytes, asfExtendedContentEncryption, le(8, 4) + "<DRM/>\r\n");
+}
+
+// Where the data packets of a file start, and their size.
+struct asf_packet_layout {
+    std::size_t first;
+    std::size_t size;
+};
+
+inline asf_packet_layout packetLayout(const std::string& bytes)
+{
+    const std::size_t props = findObject(bytes, asfFileProperties);
+    return {static_cast<std::size_t>(getLe(bytes, 16, 8)) + 50, static_cast<std::size_t>(getLe(bytes, props + 24 + 68, 4))};
+}
+
+// The video packets' sizes ffprobe reads, in stored order.
+inline std::vector<int> ffprobeVideoSizes(const std::string& path)
+{
+    const std::string list = path + ".sizes";
+    runTool("ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 '" + path + "' > '" + list + "'");
+    std::vector<int> sizes;
+    std::istringstream lines(readFile(list));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            sizes.push_back(std::stoi(line));
+    return sizes;
+}
+
+// The frames of `cut` (a file cut short of `whole`) that the cut leaves
+// whole, by ffprobe: the packets it reads in both files alike, up to the
+// first that differs (libavformat hands out a frame cut off as far as the
+// file holds it).
+inline int wholeFramesOfCut(const std::string& cut, const std::string& whole)
+{
+    const std::vector<int> cutSizes = ffprobeVideoSizes(cut), wholeSizes = ffprobeVideoSizes(whole);
+    std::size_t n = 0;
+    while (n < cutSizes.size() && n < wholeSizes.size() && cutSizes[n] == wholeSizes[n])
+        ++n;
+    return static_cast<int>(n);
 }
 
 // The files every reading test goes through: ffmpeg's Windows Media encoders

@@ -19,6 +19,12 @@ constexpr GUID contentDescriptionObject = {0xD2D0A440, 0xE307, 0x11D2, {0x97, 0x
 constexpr GUID extendedStreamPropertiesObject = {0x14E6A5CB, 0xC672, 0x4332, {0x83, 0x99, 0xA9, 0x69, 0x52, 0x06, 0x5B, 0x5A}};
 constexpr GUID metadataObject = {0xC5F8CBEA, 0x5BAF, 0x4877, {0x84, 0x67, 0xAA, 0x8C, 0x44, 0xFA, 0x4C, 0xCA}};
 constexpr GUID metadataLibraryObject = {0x44231C94, 0x9498, 0x49D1, {0xA1, 0x41, 0x1D, 0x13, 0x4E, 0x45, 0x70, 0x54}};
+constexpr GUID streamPropertiesObject = {0xB7DC0791, 0xA9B7, 0x11CF, {0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65}};
+constexpr GUID streamBitratePropertiesObject = {0x7BF875CE, 0x468D, 0x11D1, {0x8D, 0x82, 0x00, 0x60, 0x97, 0xC9, 0xA2, 0xB2}};
+constexpr GUID contentEncryptionObject = {0x2211B3FB, 0xBD23, 0x11D2, {0xB4, 0xB7, 0x00, 0xA0, 0xC9, 0x55, 0xFC, 0x6E}};
+constexpr GUID extendedContentEncryptionObject = {0x298AE614, 0x2622, 0x4C17, {0xB9, 0x35, 0xDA, 0xE0, 0x7E, 0xE9, 0x28, 0x9C}};
+constexpr GUID videoMedia = {0xBC19EFC0, 0x5B4D, 0x11CF, {0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B}};
+constexpr GUID audioMedia = {0xF8699E40, 0x5B4D, 0x11CF, {0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B}};
 
 constexpr std::size_t objectHeaderBytes = 24;
 constexpr std::size_t headerObjectBytes = 30;
@@ -159,6 +165,14 @@ void asf_header::readObjects(const unsigned char* at, std::size_t size, std::siz
             readObjects(data + 22, extensionSize, offset + pos + objectHeaderBytes + 22, true);
         } else if (!inExtension && type == contentDescriptionObject) {
             readContentDescription(data, dataSize);
+        } else if (!inExtension && type == streamPropertiesObject) {
+            readStreamProperties(data, dataSize);
+        } else if (!inExtension && type == streamBitratePropertiesObject) {
+            readStreamBitrates(data, dataSize);
+        } else if (!inExtension && encryption_.empty() && type == contentEncryptionObject) {
+            encryption_ = "the file's content is encrypted (Content Encryption Object)";
+        } else if (!inExtension && encryption_.empty() && type == extendedContentEncryptionObject) {
+            encryption_ = "the file's content is encrypted (Extended Content Encryption Object)";
         } else if (inExtension && type == extendedStreamPropertiesObject) {
             readExtendedStreamProperties(data, dataSize);
         } else if (inExtension && type == metadataObject) {
@@ -177,6 +191,8 @@ void asf_header::readFileProperties(const unsigned char* data, std::size_t size)
     playDuration_ = le64(data + 40);
     preroll_ = le64(data + 56);
     flags_ = le32(data + 64);
+    minPacketSize_ = le32(data + 68);
+    maxPacketSize_ = le32(data + 72);
 
     // The attributes the file properties answer, ahead of any stored copy.
     derived_.clear();
@@ -190,12 +206,62 @@ void asf_header::readFileProperties(const unsigned char* data, std::size_t size)
     derived_.emplace_back(std::make_pair(WORD(0), std::u16string(u"Duration")), std::move(duration));
 }
 
+void asf_header::readStreamProperties(const unsigned char* data, std::size_t size)
+{
+    const char* object = "Stream Properties";
+    need(0, 54, size, object, "its fields");
+    const std::size_t specificBytes = le32(data + 40);
+    need(54, specificBytes, size, object, "the type-specific data");
+    const unsigned char* specific = data + 54;
+    asf_stream s;
+    s.number = le16(data + 48) & 0x7F;
+    s.encrypted = (le16(data + 48) & 0x8000) != 0;
+    for (const asf_stream& known : streams_)
+        if (known.number == s.number)
+            return;
+    const GUID type = asf_read_guid(data);
+    if (type == videoMedia) {
+        s.kind = asf_stream_kind::video;
+        need(0, 11, specificBytes, object, "the video format's size");
+        const std::size_t formatBytes = le16(specific + 9);
+        need(11, formatBytes, specificBytes, object, "the video format");
+        if (formatBytes < 40)
+            bad(std::string(object) + ": a video format of " + std::to_string(formatBytes) +
+                " bytes, a bitmap header alone has 40");
+        const unsigned char* bitmap = specific + 11;
+        s.width = static_cast<std::int32_t>(le32(bitmap + 4));
+        s.height = static_cast<std::int32_t>(le32(bitmap + 8));
+        s.bitCount = le16(bitmap + 14);
+        s.compression = le32(bitmap + 16);
+        s.codecData.assign(bitmap + 40, bitmap + formatBytes);
+    } else if (type == audioMedia) {
+        s.kind = asf_stream_kind::audio;
+        need(0, 16, specificBytes, object, "the audio format");
+        s.channels = le16(specific + 2);
+        s.samplesPerSecond = le32(specific + 4);
+    }
+    streams_.push_back(std::move(s));
+}
+
+void asf_header::readStreamBitrates(const unsigned char* data, std::size_t size)
+{
+    const char* object = "Stream Bitrate Properties";
+    need(0, 2, size, object, "the count");
+    const unsigned count = le16(data);
+    need(2, std::size_t(count) * 6, size, object, "the bit rates");
+    for (unsigned i = 0; i < count; ++i)
+        bitRate_[le16(data + 2 + 6 * i) & 0x7F] = le32(data + 4 + 6 * i);
+}
+
 void asf_header::readExtendedStreamProperties(const unsigned char* data, std::size_t size)
 {
     need(0, 64, size, "Extended Stream Properties", "its fields");
     const WORD stream = le16(data + 48) & 0x7F;
     const std::uint64_t avg = le64(data + 52);
     avgTimePerFrame_[stream] = avg > static_cast<std::uint64_t>(INT64_MAX) ? 0 : static_cast<REFERENCE_TIME>(avg);
+    const DWORD bitRate = le32(data + 16);
+    if (bitRate)
+        bitRate_.emplace(stream, bitRate);
 }
 
 void asf_header::readContentDescription(const unsigned char* data, std::size_t size)
@@ -245,6 +311,19 @@ REFERENCE_TIME asf_header::avgTimePerFrame(WORD stream) const
 {
     const auto found = avgTimePerFrame_.find(stream);
     return found == avgTimePerFrame_.end() ? 0 : found->second;
+}
+
+DWORD asf_header::bitRate(WORD stream) const
+{
+    const auto found = bitRate_.find(stream);
+    return found == bitRate_.end() ? 0 : found->second;
+}
+
+void asf_header::setFrameCount(WORD stream, QWORD frames)
+{
+    asf_attribute count{WMT_TYPE_QWORD, {}};
+    putLe(count.value, frames, 8);
+    derived_.emplace_back(std::make_pair(stream, std::u16string(u"NumberOfFrames")), std::move(count));
 }
 
 const asf_attribute* asf_header::find(WORD stream, const std::u16string& name) const

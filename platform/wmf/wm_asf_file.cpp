@@ -1,84 +1,51 @@
 #include "wm_asf_file.h"
 
 #include "asferr.h"
-#include "av_error_text.h"
-#include "av_owning.h"
 #include "nserror.h"
 #include "wm_error.h"
 
-#include <cerrno>
-
-wm_asf_file::wm_asf_file(const std::string& path) : header_(asf_header::read(path))
+wm_asf_file::wm_asf_file(const std::string& path) : header_(asf_header::read(path)), file_(path)
 {
-    const AVInputFormat* asf = av_find_input_format("asf");
-    const int opened = avformat_open_input(&context_, path.c_str(), asf, nullptr);
-    if (opened < 0)
-        throw wm_error(opened == AVERROR(ENOENT) || opened == AVERROR(EACCES) ? NS_E_FILE_OPEN_FAILED : ASF_E_BADFILE,
-                       "wm_asf_file - the demuxer refuses " + path + ": " + av_error_text(opened));
-    try {
-        for (unsigned i = 0; i < context_->nb_streams; ++i) {
-            const AVStream* s = context_->streams[i];
-            streams_.push_back({static_cast<int>(i), static_cast<WORD>(s->id & 0x7F), s->codecpar->codec_type, {}});
+    if (!file_.isOpen())
+        throw wm_error(NS_E_FILE_OPEN_FAILED, "wm_asf_file - can't open " + path);
+    // Encrypted content would only decode to noise.
+    if (!header_.encryption().empty())
+        throw wm_error(E_ACCESSDENIED, "wm_asf_file - " + header_.encryption());
+    std::vector<WORD> video;
+    for (const asf_stream& s : header_.streams()) {
+        if (s.kind == asf_stream_kind::video && s.encrypted)
+            throw wm_error(E_ACCESSDENIED, "wm_asf_file - the content of stream " + std::to_string(s.number) +
+                                                       " is encrypted (its Stream Properties say so)");
+        if (s.kind == asf_stream_kind::video)
+            video.push_back(s.number);
+    }
+    asf_media_objects data = asf_read_media_objects(file_, header_, video);
+    damage_ = std::move(data.damage);
+    std::size_t next = 0;
+    for (const asf_stream& s : header_.streams()) {
+        wm_stream_info info{&s, s.number, s.kind, {}, {}};
+        if (s.kind == asf_stream_kind::video) {
+            asf_stream_objects& objects = data.streams[next++];
+            info.frames.reserve(objects.objects.size());
+            for (const asf_media_object& o : objects.objects)
+                info.frames.push_back({o.pts, o.key, static_cast<int>(o.size), o.firstFragment, o.fragments});
+            info.fragments = std::move(objects.fragments);
+            // The frames counted here are the stream's, whatever the header says.
+            header_.setFrameCount(s.number, info.frames.size());
         }
-        scan();
-    } catch (...) {
-        avformat_close_input(&context_);
-        throw;
+        streams_.push_back(std::move(info));
     }
 }
 
-wm_asf_file::~wm_asf_file() { avformat_close_input(&context_); }
-
-// Every media object of the video streams, once: what frames there are, where
-// they start, which are key frames.
-void wm_asf_file::scan()
+void wm_asf_file::readFrame(const wm_stream_info& stream, std::size_t stored, unsigned char* bytes)
 {
-    av_packet_ptr packet(av_packet_alloc());
-    if (!packet)
-        throw wm_error(E_OUTOFMEMORY, "wm_asf_file - out of memory for a packet");
-    for (;;) {
-        const int read = av_read_frame(context_, packet.get());
-        if (read == AVERROR_EOF)
-            break;
-        if (read < 0)
-            break;  // a damaged tail ends the data: the frames before it stay readable
-        const int index = packet->stream_index;
-        if (index >= 0 && static_cast<std::size_t>(index) < streams_.size() &&
-            streams_[static_cast<std::size_t>(index)].kind == AVMEDIA_TYPE_VIDEO) {
-            std::vector<wm_coded_frame>& frames = streams_[static_cast<std::size_t>(index)].frames;
-            std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (pts == AV_NOPTS_VALUE)
-                pts = frames.empty() ? 0 : frames.back().pts;
-            frames.push_back({pts, packet->pos, (packet->flags & AV_PKT_FLAG_KEY) != 0, packet->size});
-        }
-        av_packet_unref(packet.get());
+    const wm_coded_frame& frame = stream.frames.at(stored);
+    for (std::size_t i = 0; i < frame.fragments; ++i) {
+        const asf_fragment& part = stream.fragments[frame.firstFragment + i];
+        if (!file_.readAt(part.at, bytes, part.bytes))
+            throw wm_error(NS_E_FILE_READ, "wm_asf_file - can't read " + std::to_string(part.bytes) +
+                                               " bytes of stored frame " + std::to_string(stored) + " at byte " +
+                                               std::to_string(part.at) + ": the file changed since it was opened");
+        bytes += part.bytes;
     }
-    seek(-1, 0, nullptr);
-}
-
-bool wm_asf_file::readPacket(int index, AVPacket* packet)
-{
-    for (;;) {
-        av_packet_unref(packet);
-        const int read = av_read_frame(context_, packet);
-        if (read == AVERROR_EOF)
-            return false;
-        if (read < 0)
-            throw wm_error(NS_E_FILE_READ, "wm_asf_file - the demuxer fails: " + av_error_text(read));
-        if (packet->stream_index == index)
-            return true;
-    }
-}
-
-void wm_asf_file::seek(int index, std::int64_t pts, const void* reader)
-{
-    movedBy_ = reader;
-    if (context_->nb_streams == 0)
-        return;  // nothing to read, and libavformat's seek would look at a stream 0
-    const int sought = pts == 0 || index < 0 ? av_seek_frame(context_, index < 0 ? 0 : index, 0, AVSEEK_FLAG_BACKWARD)
-                                             : av_seek_frame(context_, index, pts, AVSEEK_FLAG_BACKWARD);
-    if (sought < 0 && pts != 0)
-        seek(index, 0, reader);
-    else if (sought < 0)
-        throw wm_error(NS_E_FILE_READ, "wm_asf_file - can't return to the start of the data: " + av_error_text(sought));
 }

@@ -6,9 +6,9 @@
 #include "nserror.h"
 #include "wide_name.h"
 #include "wm_error.h"
+#include "wm_header_answers.h"
 #include "wmsdkidl.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -48,39 +48,17 @@ public:
 
     STDMETHOD(GetAttributeCount)(WORD stream, WORD* count) override
     {
-        if (!count)
-            return E_POINTER;
         if (!header_)
-            return NS_E_INVALID_REQUEST;
-        *count = header_->count(stream);
-        return S_OK;
+            return count ? NS_E_INVALID_REQUEST : E_POINTER;
+        return wm_attribute_count(*header_, stream, count);
     }
 
     STDMETHOD(GetAttributeByName)(WORD* stream, LPCWSTR name, WMT_ATTR_DATATYPE* type, BYTE* value,
                                   WORD* length) override
     {
-        if (!stream || !name || !type || !length)
-            return E_POINTER;
         if (!header_)
-            return NS_E_INVALID_REQUEST;
-        std::u16string key;
-        for (const WCHAR* c = name; *c; ++c)
-            key += static_cast<char16_t>(*c);
-        const asf_attribute* a = header_->find(*stream, key);
-        if (!a)
-            return ASF_E_NOTFOUND;
-        if (a->value.size() > 0xFFFF)
-            return ASF_E_BUFFERTOOSMALL;  // a WORD cannot even say its length
-        const WORD needed = static_cast<WORD>(a->value.size());
-        *type = a->type;
-        if (value) {
-            if (*length < needed)
-                return ASF_E_BUFFERTOOSMALL;
-            if (needed)
-                std::memcpy(value, a->value.data(), needed);
-        }
-        *length = needed;
-        return S_OK;
+            return stream && name && type && length ? NS_E_INVALID_REQUEST : E_POINTER;
+        return wm_attribute_by_name(*header_, stream, name, type, value, length);
     }
 
 private:

@@ -1,11 +1,14 @@
-// The synchronous reader: outputs from the demuxer's streams, samples from
-// each video stream's decoder.
+// The synchronous reader: outputs from the file's streams, samples from
+// each video stream's decoder. Its header information answers as the
+// metadata editor's, and also each video stream's "NumberOfFrames": the
+// frames its packets hold, which a header may not tell right.
 #include "asferr.h"
 #include "com_object.h"
 #include "nserror.h"
 #include "wide_name.h"
 #include "wm_asf_file.h"
 #include "wm_error.h"
+#include "wm_header_answers.h"
 #include "wm_output_props.h"
 #include "wm_sample.h"
 #include "wm_video_decoder.h"
@@ -34,12 +37,12 @@ struct reader_output {
 };
 
 void describeVideo(reader_output& out, const wm_video_decoder& decoder, REFERENCE_TIME fileTimePerFrame,
-                   std::int64_t bitRate)
+                   DWORD bitRate)
 {
     VIDEOINFOHEADER v;
     std::memset(&v, 0, sizeof v);
     v.rcSource = v.rcTarget = RECT{0, 0, decoder.width(), decoder.height()};
-    v.dwBitRate = static_cast<DWORD>(bitRate > 0 && bitRate <= 0xFFFFFFFF ? bitRate : 0);
+    v.dwBitRate = bitRate;
     v.AvgTimePerFrame = fileTimePerFrame > 0 ? fileTimePerFrame : decoder.meanTimePerFrame();
     v.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     v.bmiHeader.biWidth = decoder.width();
@@ -58,14 +61,14 @@ void describeVideo(reader_output& out, const wm_video_decoder& decoder, REFERENC
     out.format.assign(bytes, bytes + sizeof v);
 }
 
-void describeAudio(reader_output& out, const AVCodecParameters& p)
+void describeAudio(reader_output& out, const asf_stream& s)
 {
     WAVEFORMATEX w;
     std::memset(&w, 0, sizeof w);
-    const int channels = p.ch_layout.nb_channels;
+    const WORD channels = s.channels;
     w.wFormatTag = WAVE_FORMAT_PCM;
     w.nChannels = static_cast<WORD>(channels > 0 && channels < 256 ? channels : 1);
-    w.nSamplesPerSec = static_cast<DWORD>(p.sample_rate > 0 ? p.sample_rate : 0);
+    w.nSamplesPerSec = s.samplesPerSecond <= 0x7FFFFFFF ? s.samplesPerSecond : 0;
     w.wBitsPerSample = 16;
     w.nBlockAlign = static_cast<WORD>(w.nChannels * 2);
     w.nAvgBytesPerSec = w.nSamplesPerSec * w.nBlockAlign;
@@ -78,7 +81,7 @@ void describeAudio(reader_output& out, const AVCodecParameters& p)
     out.format.assign(bytes, bytes + sizeof w);
 }
 
-class wm_sync_reader final : public com_object<IWMSyncReader> {
+class wm_sync_reader final : public com_object<IWMSyncReader, IWMHeaderInfo> {
 public:
     STDMETHOD(QueryInterface)(REFIID riid, void** object) override
     {
@@ -86,6 +89,8 @@ public:
             return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IWMSyncReader)
             return handOut<IWMSyncReader>(this, object);
+        if (riid == IID_IWMHeaderInfo)
+            return handOut<IWMHeaderInfo>(this, object);
         *object = nullptr;
         return E_NOINTERFACE;
     }
@@ -100,12 +105,12 @@ public:
             for (const wm_stream_info& s : file->streams()) {
                 reader_output out{&s, {}, {}, nullptr, 0, false, nullptr};
                 std::memset(&out.type, 0, sizeof out.type);
-                if (s.kind == AVMEDIA_TYPE_VIDEO) {
+                if (s.kind == asf_stream_kind::video) {
                     out.decoder.reset(new wm_video_decoder(*file, s));
                     describeVideo(out, *out.decoder, file->header().avgTimePerFrame(s.number),
-                                  file->parameters(s.index).bit_rate);
-                } else if (s.kind == AVMEDIA_TYPE_AUDIO) {
-                    describeAudio(out, file->parameters(s.index));
+                                  file->header().bitRate(s.number));
+                } else if (s.kind == asf_stream_kind::audio) {
+                    describeAudio(out, *s.properties);
                 }
                 outputs.push_back(std::move(out));
             }
@@ -236,6 +241,21 @@ public:
             return E_INVALIDARG;
         outputs_[output].durations = (value[0] | value[1] | value[2] | value[3]) != 0;
         return S_OK;
+    }
+
+    STDMETHOD(GetAttributeCount)(WORD stream, WORD* count) override
+    {
+        if (!file_)
+            return count ? NS_E_INVALID_REQUEST : E_POINTER;
+        return wm_attribute_count(file_->header(), stream, count);
+    }
+
+    STDMETHOD(GetAttributeByName)(WORD* stream, LPCWSTR name, WMT_ATTR_DATATYPE* type, BYTE* value,
+                                  WORD* length) override
+    {
+        if (!file_)
+            return stream && name && type && length ? NS_E_INVALID_REQUEST : E_POINTER;
+        return wm_attribute_by_name(file_->header(), stream, name, type, value, length);
     }
 
 private:

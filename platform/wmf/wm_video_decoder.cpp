@@ -1,5 +1,6 @@
 #include "wm_video_decoder.h"
 
+#include "av_codec_tags.h"
 #include "av_error_text.h"
 #include "av_packet_count.h"
 #include "av_quiet_log.h"
@@ -21,9 +22,6 @@ constexpr std::int64_t reorderReach = 16;
 
 // Decoders kept at once, each where its last request left it.
 constexpr std::size_t maxLines = 8;
-
-// How far the demuxer reads on to a frame before it seeks instead.
-constexpr std::int64_t readOnReach = 32;
 
 // Bytes of decoded pictures kept for frames asked for again.
 constexpr std::size_t keptBudget = std::size_t(64) << 20;
@@ -49,11 +47,11 @@ std::int32_t checkedSide(int side) { return side > 0 ? side : 0; }
 } // namespace
 
 wm_video_decoder::wm_video_decoder(wm_asf_file& file, const wm_stream_info& stream)
-    : file_(file), stream_(stream), width_(checkedSide(file.parameters(stream.index).width)),
-      height_(checkedSide(file.parameters(stream.index).height)), converter_(width_, height_, 24)
+    : file_(file), stream_(stream), width_(checkedSide(stream.properties->width)),
+      height_(checkedSide(stream.properties->height)), converter_(width_, height_, 24)
 {
-    const AVCodecParameters& p = file.parameters(stream.index);
-    const AVCodec* codec = avcodec_find_decoder(p.codec_id);
+    codecId_ = av_codec_for_tag(stream.properties->compression);
+    const AVCodec* codec = avcodec_find_decoder(codecId_);
     if (!codec)
         throw wm_error(NS_E_INVALID_DATA, "wm_video_decoder - no decoder for stream " + std::to_string(stream.number));
     // A picture's rows must fit the sample and its length a DWORD.
@@ -90,6 +88,13 @@ wm_video_decoder::wm_video_decoder(wm_asf_file& file, const wm_stream_info& stre
     std::stable_sort(order_.begin(), order_.end(), [&](std::int64_t a, std::int64_t b) {
         return frames[static_cast<std::size_t>(a)].pts < frames[static_cast<std::size_t>(b)].pts;
     });
+    findKeys();
+}
+
+// The stored places where decoding may start: the first frame and every key frame.
+void wm_video_decoder::findKeys()
+{
+    const std::vector<wm_coded_frame>& frames = stream_.frames;
     for (std::size_t q = 0; q < frames.size(); ++q)
         if (q == 0 || frames[q].key)
             keys_.push_back(static_cast<std::int64_t>(q));
@@ -132,9 +137,25 @@ REFERENCE_TIME wm_video_decoder::meanTimePerFrame() const
 
 av_context_ptr wm_video_decoder::openContext() const
 {
+    // The stream's format block: its bitmap header and the codec data after it.
+    const asf_stream& format = *stream_.properties;
     av_context_ptr context(avcodec_alloc_context3(codec_));
-    if (!context || avcodec_parameters_to_context(context.get(), &file_.parameters(stream_.index)) < 0)
+    if (!context)
         throw wm_error(E_OUTOFMEMORY, "wm_video_decoder - out of memory for a decoder");
+    context->codec_type = AVMEDIA_TYPE_VIDEO;
+    context->codec_id = codecId_;
+    context->codec_tag = format.compression;
+    context->width = width_;
+    context->height = height_;
+    context->bits_per_coded_sample = format.bitCount;
+    if (!format.codecData.empty()) {
+        const std::size_t bytes = format.codecData.size();
+        context->extradata = static_cast<std::uint8_t*>(av_mallocz(bytes + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!context->extradata)
+            throw wm_error(E_OUTOFMEMORY, "wm_video_decoder - out of memory for the codec data");
+        std::memcpy(context->extradata, format.codecData.data(), bytes);
+        context->extradata_size = static_cast<int>(bytes);
+    }
     context->log_level_offset = av_quiet_log_offset;
     context->thread_count = 1;  // the library starts no threads
     const int opened = avcodec_open2(context.get(), codec_, nullptr);
@@ -298,56 +319,6 @@ void wm_video_decoder::restart(decoding_line& l, std::size_t key)
     l.positioned = true;
 }
 
-// Makes the demuxer's next packet of the stream stored frame `stored`: by
-// reading on when it is a little ahead, else by a seek to it.
-void wm_video_decoder::positionDemuxer(std::int64_t stored)
-{
-    const std::vector<wm_coded_frame>& frames = stream_.frames;
-    if (file_.movedBy() != this || demuxNext_ > stored || stored - demuxNext_ > readOnReach) {
-        pending_ = false;
-        demuxNext_ = -1;
-        const wm_coded_frame& target = frames[static_cast<std::size_t>(stored)];
-        if (stored > 0 && target.pts > 0) {
-            file_.seek(stream_.index, target.pts, this);
-            // Where it landed: the first packet names its frame by position and time.
-            if (file_.readPacket(stream_.index, packet_.get())) {
-                std::int64_t found = -1;
-                for (std::size_t i = 0; i < frames.size(); ++i)
-                    if (frames[i].pos == packet_->pos && frames[i].pts == packet_->pts) {
-                        if (found >= 0) {
-                            found = -1;  // two frames alike: no telling which
-                            break;
-                        }
-                        found = static_cast<std::int64_t>(i);
-                    }
-                if (found >= 0 && found <= stored) {
-                    demuxNext_ = found;
-                    pending_ = true;
-                }
-            }
-        }
-        if (demuxNext_ < 0) {
-            file_.seek(stream_.index, 0, this);
-            demuxNext_ = 0;
-        }
-    }
-    while (demuxNext_ < stored)
-        if (!readNext())
-            fail(NS_E_FILE_READ, "the data ends before frame " + std::to_string(demuxNext_));
-}
-
-// The demuxer's next packet of the stream into packet_, stored frame demuxNext_.
-bool wm_video_decoder::readNext()
-{
-    if (pending_) {
-        pending_ = false;
-    } else if (!file_.readPacket(stream_.index, packet_.get())) {
-        return false;
-    }
-    ++demuxNext_;
-    return true;
-}
-
 bool wm_video_decoder::receive(decoding_line& l)
 {
     const int received = avcodec_receive_frame(l.context.get(), incoming_.get());
@@ -368,13 +339,18 @@ void wm_video_decoder::sendNext(decoding_line& l)
     }
     int sent;
     if (l.nextIn < static_cast<std::int64_t>(stream_.frames.size())) {
-        const wm_coded_frame& expected = stream_.frames[static_cast<std::size_t>(l.nextIn)];
-        if (file_.movedBy() != this || demuxNext_ != l.nextIn || pending_)
-            positionDemuxer(l.nextIn);
-        if (!readNext())
-            fail(NS_E_FILE_READ, "the data ends before frame " + std::to_string(l.nextIn));
-        if (packet_->pos != expected.pos || (packet_->pts != AV_NOPTS_VALUE && packet_->pts != expected.pts))
-            fail(NS_E_FILE_READ, "frame " + std::to_string(l.nextIn) + " is not where it was at opening");
+        const wm_coded_frame& frame = stream_.frames[static_cast<std::size_t>(l.nextIn)];
+        av_packet_unref(packet_.get());
+        if (av_new_packet(packet_.get(), frame.size) < 0)
+            throw wm_error(E_OUTOFMEMORY, "wm_video_decoder - out of memory for a frame of " +
+                                              std::to_string(frame.size) + " bytes");
+        try {
+            file_.readFrame(stream_, static_cast<std::size_t>(l.nextIn), packet_->data);
+        } catch (const wm_error& e) {
+            fail(e.code, e.what());
+        }
+        if (frame.key)
+            packet_->flags |= AV_PKT_FLAG_KEY;
         packet_->pts = packet_->dts = l.nextIn++;
         sent = av_send_counted(l.context.get(), packet_.get());
         av_packet_unref(packet_.get());
@@ -397,10 +373,8 @@ std::int64_t wm_video_decoder::stampOf(const AVFrame& picture, const decoding_li
 
 void wm_video_decoder::fail(HRESULT code, const std::string& what)
 {
-    // The state of the line at work and of the demuxer are unknown: the line
-    // starts at a key frame, found by a seek, next time.
+    // The state of the line at work is unknown: it starts at a key frame next time.
     if (failing_)
         failing_->positioned = false;
-    file_.claim(nullptr);
     throw wm_error(code, "wm_video_decoder - stored frame " + std::to_string(wanted_) + ": " + what);
 }

@@ -7,8 +7,8 @@
 // into the decoder stamped with its stored place, so a picture names the
 // frame it came from; a frame that yields no picture shows the latest one
 // before it. Reading on in order keeps the decoder's state and decodes each
-// frame once; any other request starts again at a key frame, reached through
-// the demuxer's seek and checked against the frame table. Several decoders
+// frame once; any other request starts again at a key frame, each frame's
+// bytes read by its place in the file's frame table. Several decoders
 // are kept, each where its last request left it. The pictures decoded on the
 // way to a frame asked for out of order are kept (the least recently used go
 // first, within a fixed budget of bytes), so that a request for one of them
@@ -72,11 +72,10 @@ private:
     }
     decoding_line& lineFor(std::int64_t stored, std::size_t key);
     av_context_ptr openContext() const;
+    void findKeys();
     void decodeStored(decoding_line& line, std::int64_t stored, std::size_t key);
     bool canGoOn(const decoding_line& line, std::int64_t stored, std::size_t key) const;
     void restart(decoding_line& line, std::size_t key);
-    void positionDemuxer(std::int64_t stored);
-    bool readNext();
     bool receive(decoding_line& line);
     void sendNext(decoding_line& line);
     void take(decoding_line& line, av_frame_ptr& picture);
@@ -88,6 +87,7 @@ private:
     wm_asf_file& file_;
     const wm_stream_info& stream_;
     const AVCodec* codec_ = nullptr;
+    AVCodecID codecId_ = AV_CODEC_ID_NONE;
     std::int32_t width_ = 0, height_ = 0;
     std::vector<std::int64_t> order_;  // frame number -> stored place
     std::vector<std::int64_t> keys_;   // stored places where decoding may start
@@ -101,8 +101,6 @@ private:
     decoding_line* failing_ = nullptr;  // the line at work
     std::uint64_t uses_ = 0;
 
-    std::int64_t demuxNext_ = 0;  // the stored place of the demuxer's next packet of the stream
-    bool pending_ = false;        // packet_ holds that packet already
     std::int64_t wanted_ = -1;
     bool keeping_ = false;  // the request at work keeps the pictures it decodes
 

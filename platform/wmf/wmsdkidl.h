@@ -1,7 +1,7 @@
 // The interfaces of the Windows Media Format SDK's synchronous reader and
 // metadata editor, with the records they exchange. On Windows this is the
 // system's header; elsewhere our layer (this folder) gives the same calls,
-// records and result codes, on libavformat's ASF demuxer and libavcodec.
+// records and result codes, on our own ASF reading and libavcodec.
 //
 // What the reader promises:
 // - One output per stream of the file, numbered from 0 in the order of the
@@ -34,6 +34,10 @@
 //   objects of the Header Extension), with the type stored there; booleans
 //   always as 4 bytes, texts as zero-terminated wide characters.
 // - ASF_E_NOTFOUND for a name the file does not hold.
+// The reader's header information (QueryInterface for IWMHeaderInfo, once a
+// file is open) answers the same, and besides, for each video stream's
+// number, "NumberOfFrames" (WMT_TYPE_QWORD): the frames its data packets
+// hold, which a header cut short or edited may not tell right.
 #pragma once
 
 #include "objbase.h"
@@ -143,8 +147,8 @@ public:
 class IWMSyncReader : public IUnknown {
 public:
     // NS_E_FILE_OPEN_FAILED when the file cannot be read, ASF_E_BADFILE when
-    // it is no ASF file this layer reads, NS_E_INVALID_REQUEST when a file is
-    // open already.
+    // it is no ASF file this layer reads, E_ACCESSDENIED when its content is
+    // encrypted, NS_E_INVALID_REQUEST when a file is open already.
     STDMETHOD(Open)(const WCHAR* pwszFilename) = 0;
     STDMETHOD(Close)() = 0;
     // cnsDuration 0: to the end; other durations are refused (NS_E_INVALID_REQUEST).

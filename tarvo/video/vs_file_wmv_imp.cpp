@@ -219,6 +219,20 @@ vs_file_wmv_imp::vs_file_wmv_imp(const char* name) : name_(name), format_(10, 10
         frameCount_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(frames));
     }
 
+    // A reader that counted the video stream's frames in its packets knows
+    // better than a header cut short, edited or filled with its fields'
+    // largest values: its count holds, and every frame of it reads.
+    IWMHeaderInfo* countedFound = nullptr;
+    reader->QueryInterface(IID_IWMHeaderInfo, reinterpret_cast<void**>(&countedFound));
+    const com_owned<IWMHeaderInfo> counted(countedFound);
+    QWORD held = 0;
+    WORD stream = streamNumber_, bytes = sizeof held;
+    WMT_ATTR_DATATYPE type;
+    if (counted &&
+        SUCCEEDED(counted->GetAttributeByName(&stream, L"NumberOfFrames", &type, reinterpret_cast<BYTE*>(&held), &bytes)) &&
+        type == WMT_TYPE_QWORD && bytes == sizeof held)
+        frameCount_ = countOf(static_cast<double>(held));
+
     reader_ = reader.release();
 }
 
