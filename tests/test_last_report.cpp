@@ -3,6 +3,7 @@
 #include "tarvo.h"
 
 #include "test_files.h"
+#include "wmv_test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,13 @@ std::string copyCut(const scratch_dir& dir, const std::string& from, const std::
     return dir / to;
 }
 
+std::string copyEdited(const scratch_dir& dir, const std::string& from, const std::string& to,
+                       std::string (*edit)(const std::string&))
+{
+    writeFile(dir / to, edit(readFile(sample(from))));
+    return dir / to;
+}
+
 const failure_case creationFailures[] = {
     {"missing_avi", [](const scratch_dir& d) { return d / "missing.avi"; },
      "util::AviRead::AviRead - can't open AVI file!", "the AVI layer says: "},
@@ -56,6 +64,13 @@ const failure_case creationFailures[] = {
      "vs_file_wmv_imp - couldn't open input file", "the Windows Media layer says: "},
     {"cut_wmv", [](const scratch_dir& d) { return copyCut(d, "clip.wmv", "cut.wmv", 200); },
      "vs_file_wmv_imp - couldn't open input file", "the Windows Media layer says: "},
+    {"encrypted_wmv", [](const scratch_dir& d) { return copyEdited(d, "clip.wmv", "e.wmv", withContentEncryption); },
+     "vs_file_wmv_imp - couldn't open input file",
+     "the Windows Media layer says: wm_asf_file - the file's content is encrypted (Content Encryption"},
+    {"encrypted_wmv_extended",
+     [](const scratch_dir& d) { return copyEdited(d, "clip.wmv", "e.wmv", withExtendedContentEncryption); },
+     "vs_file_wmv_imp - couldn't open input file",
+     "the Windows Media layer says: wm_asf_file - the file's content is encrypted (Extended Content Encryption"},
     {"missing_still", [](const scratch_dir& d) { return d / "missing.ppm"; }, nullptr, ""},
     {"no_extension", [](const scratch_dir& d) { return d / "name"; },
      "vs_file_util::create - got file without extension", ""},

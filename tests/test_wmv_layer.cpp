@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 
 namespace {
@@ -419,6 +421,40 @@ TEST(wmv_layer, encryptedContentIsRefused)
     }
 }
 
+// ---- a real file cut short ----
+
+// A WMV2 file a real program wrote, cut after 160 KB in the middle of a
+// frame: its header announces 356 packets and 35.2 s (528 frames at its 15
+// per second), ffprobe -count_frames counts 146 (the last one cut off, 561
+// of its 633 bytes); the reader counts the 145 it holds whole, and each,
+// read in order, is ffmpeg's picture of it. Nothing reaches the standard
+// error stream.
+TEST(wmv_layer, aRealFileCutShortCountsTheFramesItHoldsWhole)
+{
+    const char* root = std::getenv("TARVO_TEST_DATA");
+    const std::string path = std::string(root ? root : "tests/data") + "/wmv2-x8intra-partial.wmv";
+    if (!std::ifstream(path))
+        GTEST_SKIP() << "no " << path;
+    const std::vector<std::string> expected = ffmpegWmvFrames(path, 320, 240, false);
+    ASSERT_EQ(expected.size(), 146u);
+    testing::internal::CaptureStderr();
+    opened_wmv file(path);
+    ASSERT_EQ(file.result, S_OK);
+    IWMHeaderInfo* info = nullptr;
+    ASSERT_EQ(file.reader->QueryInterface(IID_IWMHeaderInfo, reinterpret_cast<void**>(&info)), S_OK);
+    QWORD frames = 0;
+    WORD stream = 2, length = sizeof frames;
+    WMT_ATTR_DATATYPE type;
+    EXPECT_EQ(info->GetAttributeByName(&stream, L"NumberOfFrames", &type, reinterpret_cast<BYTE*>(&frames), &length), S_OK);
+    info->Release();
+    EXPECT_EQ(frames, 145u);
+    for (std::size_t k = 0; k < 145; ++k)
+        ASSERT_TRUE(file.next(2) == expected[k]) << "frame " << k;
+    EXPECT_EQ(file.next(2), "");
+    EXPECT_EQ(file.result, NS_E_NO_MORE_SAMPLES);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 // ---- the reader's header information ----
 
 // As the editor's, and each video stream's "NumberOfFrames": the frames its
@@ -565,7 +601,7 @@ std::vector<std::string> fixturePackets()
         severalPayloads({{compressed(1, 2, 3100, 40), subPayloads({objectC, objectD})},
                          {part(1, true, 4, 0, 6, 3200), objectE}}),
         severalPayloads({{part(1, false, 5, 0, 20, 3250), bytesOf('g', 10)},
-                         {part(1, false, 5, 15, 20, 3250), bytesOf('G', 5)},
+                         {part(1, false, 5, 15, 20, 3250), bytesOf('G', 10)},  // after a gap: its sum is no object
                          {part(1, false, 6, 0, 4, 3300), objectH},
                          {part(1, false, 7, 0, 50, 3400), bytesOf('f', 10)}}),
     };

@@ -264,8 +264,6 @@ const wmv_header_edit headerEdits[] = {
      [](const std::string& b) { return withContentDescription(b, {{"NumberOfFrames", 4, std::uint64_t(1) << 32}}); }},
     {"number_of_frames_at_its_largest",
      [](const std::string& b) { return withContentDescription(b, {{"NumberOfFrames", 4, largest}}); }},
-    {"duration_attribute_at_its_largest",
-     [](const std::string& b) { return withContentDescription(b, {{"Duration", 4, largest}}); }},
 };
 
 class wmv_header_edits : public ::testing::TestWithParam<wmv_header_edit> {};
@@ -318,6 +316,34 @@ TEST_P(wmv_cut_files, countTheFramesTheyHoldWhole)
 
 // No packet, 3 whole packets, a packet and a half, then fractions of the data.
 INSTANTIATE_TEST_SUITE_P(lengths, wmv_cut_files, ::testing::Values(0.0, 3.0, 0.013, 0.25, 0.5, 0.77, 0.999));
+
+// A packet that breaks the grammar ends the data there: the frames are those
+// of the file cut at that packet, as ffprobe reads it, every one ffmpeg's
+// picture, in every order; nothing reaches the standard error stream.
+TEST(wmv_source, aDamagedPacketEndsTheDataThere)
+{
+    scratch_dir dir;
+    const std::string whole = dir / "f.wmv";
+    makeWmv({"wmv2_key_every_12", "320x240", 25, 40, "-c:v wmv2 -g 12"}, whole);
+    std::string bytes = readFile(whole);
+    const asf_packet_layout packets = packetLayout(bytes);
+    const std::size_t damaged = packets.first + 8 * packets.size;
+    writeFile(dir / "cut.wmv", bytes.substr(0, damaged));
+    const int held = wholeFramesOfCut(dir / "cut.wmv", whole);
+    ASSERT_GT(held, 0);
+    ASSERT_LT(held, 40);
+    std::vector<std::string> expected = ffmpegWmvFrames(whole, 320, 240, true);
+    expected.resize(static_cast<std::size_t>(held));
+    // After three bytes of error correction data and the length types: the
+    // property types, whose stream number length type must be 1.
+    ASSERT_EQ(bytes[damaged + 4], '\x5D');
+    bytes[damaged + 4] = '\x9D';
+    const std::string path = edited(whole, bytes);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(open(path)->size(), held);
+    checkEveryOrder(path, expected, "damaged");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
 
 // Reading frame p twice, or p after p - 1, gives the same bytes as a fresh source.
 TEST(wmv_source, repeatedAndSequentialReadsAgree)

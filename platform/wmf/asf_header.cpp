@@ -100,6 +100,8 @@ asf_attribute valueOf(std::uint16_t type, const unsigned char* p, std::size_t by
 
 } // namespace
 
+std::uint64_t asf_read_qword(const unsigned char* at) { return le64(at); }
+
 GUID asf_read_guid(const unsigned char* at)
 {
     GUID g;

@@ -130,3 +130,5 @@ private:
 
 // The header's ASF GUIDs as stored (little-endian fields).
 GUID asf_read_guid(const unsigned char* at);
+// A QWORD field as stored.
+std::uint64_t asf_read_qword(const unsigned char* at);

@@ -221,14 +221,6 @@ void readPacket(const unsigned char* bytes, std::size_t size, std::size_t held, 
     }
 }
 
-std::uint64_t le64(const unsigned char* p)
-{
-    std::uint64_t v = 0;
-    for (int i = 8; i-- > 0;)
-        v = v << 8 | p[i];
-    return v;
-}
-
 } // namespace
 
 asf_media_objects asf_read_media_objects(checked_file& file, const asf_header& header, const std::vector<WORD>& streams)
@@ -246,7 +238,7 @@ asf_media_objects asf_read_media_objects(checked_file& file, const asf_header& h
 
     // A data object that claims more than the file holds was cut short: its
     // packets run to the end of the file.
-    const std::uint64_t declared = le64(head + 16);
+    const std::uint64_t declared = asf_read_qword(head + 16);
     const std::uint64_t available = static_cast<std::uint64_t>(file.size() - start);
     const std::uint64_t end = declared >= dataObjectBytes && declared <= available ? declared : available;
 
