@@ -4,7 +4,10 @@
 
 #include "test_files.h"
 
+#ifndef _WIN32
 #include "av_packet_count.h"
+#include "av_stream_decoder.h"
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -74,13 +77,38 @@ inline probed_stream ffprobeStream(const std::string& path)
     return s;
 }
 
-// The packets sent to decoders while `work` runs.
+// Whether the packets sent to decoders are counted: the Windows build
+// decodes through the system's own codecs, whose work is not ours to count.
+#ifdef _WIN32
+constexpr bool decodeWorkCounted = false;
+#else
+constexpr bool decodeWorkCounted = true;
+#endif
+
+// The packets sent to decoders while `work` runs (0 where they are not counted).
 template <class Work>
 std::int64_t packetsSentBy(Work&& work)
 {
+#ifdef _WIN32
+    work();
+    return 0;
+#else
     const std::uint64_t before = av_packets_sent();
     work();
     return static_cast<std::int64_t>(av_packets_sent() - before);
+#endif
+}
+
+// How many packets a threaded decoder may hold beyond the one whose picture
+// is asked for: about one per thread (libdav1d holds two with two threads).
+inline std::int64_t packetsInFlight()
+{
+#ifdef _WIN32
+    return 0;
+#else
+    const int threads = av_decode_threads();
+    return threads == 1 ? 0 : threads;
+#endif
 }
 
 // The most packets a layer may send for the picture of packet n when it
@@ -88,5 +116,5 @@ std::int64_t packetsSentBy(Work&& work)
 // its decoder takes in before it gives n's picture.
 inline std::int64_t packetsFrom(const probed_stream& s, std::int64_t start, std::int64_t n)
 {
-    return std::min(n + s.reorderDelay, s.packets - 1) - start + 1;
+    return std::min(n + s.reorderDelay + packetsInFlight(), s.packets - 1) - start + 1;
 }

@@ -44,6 +44,8 @@ protected:
     avi_container& container() { return *container_; }
     // The stream's non-empty chunks, in order: empty chunks repeat the picture before them.
     const std::vector<std::size_t>& coded() const { return coded_; }
+    // Per sample: the index in coded() of the chunk whose picture it shows, -1 before the first.
+    const std::vector<std::int64_t>& codedOfSample() const { return ordinalOf_; }
 
     // Output layout, from the format block.
     std::int32_t width() const { return width_; }
