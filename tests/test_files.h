@@ -71,3 +71,10 @@ inline std::string bottomUp(const std::string& pixels, std::size_t rowBytes)
         out += pixels.substr(r * rowBytes, rowBytes);
     return out;
 }
+
+// A file of tests/data (or of $TARVO_TEST_DATA): real files no tool here writes.
+inline std::string testData(const std::string& name)
+{
+    const char* root = std::getenv("TARVO_TEST_DATA");
+    return std::string(root ? root : "tests/data") + "/" + name;
+}

@@ -524,3 +524,43 @@ TEST(wmv_exports, theKeyIsCaseSensitive)
     EXPECT_NE(report.find("util::registry::create<class img_io_load> - unsupported type: wmv"), std::string::npos)
         << report;
 }
+
+// A real WMV2 file whose decoder filters its key frames by what the pictures
+// before them left behind: decoded from a key frame, they differ from reading
+// in order. Every position, in a shuffled order, through the exports, against
+// ffmpeg's decode in order. The file is cut short in a frame: the positions
+// compared are those both the source and ffmpeg give.
+TEST(wmv_exports, keyFramesThatDependOnTheFramesBeforeThemSeekAsInOrder)
+{
+    scratch_dir dir;  // for ffmpeg's decode beside the file
+    const std::string path = dir / "x8.wmv";
+    writeFile(path, readFile(testData("wmv2-x8intra-partial.wmv")));
+    const std::vector<std::string> expected = ffmpegWmvFrames(path, 320, 240, true);
+    ASSERT_GE(expected.size(), 145u);
+    testing::internal::CaptureStderr();
+    const int handle = ext_tarvo_createVSFile(path.c_str());
+    testing::internal::GetCapturedStderr();
+    ASSERT_GE(handle, 0);
+    ext_tarvo_fmt format;
+    ASSERT_EQ(ext_tarvo_getFmt(handle, &format), 0);
+    ASSERT_EQ(format.width, 320);
+    ASSERT_EQ(format.height, 240);
+    const int count = std::min(ext_tarvo_size(handle), static_cast<std::int32_t>(expected.size()));
+    ASSERT_GE(count, 145);
+    std::vector<int> positions(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k)
+        positions[static_cast<std::size_t>(k)] = k;
+    std::shuffle(positions.begin(), positions.end(), std::mt19937(5));
+    std::string bits(expected[0].size(), '\0');
+    ext_tarvo_frame frame = {reinterpret_cast<unsigned char*>(&bits[0]), 0};
+    std::vector<int> differing;
+    for (int k : positions) {
+        ASSERT_EQ(ext_tarvo_seek(handle, k), 0);
+        ASSERT_EQ(ext_tarvo_getFrame(handle, &frame), 0) << "position " << k;
+        if (bits != expected[static_cast<std::size_t>(k)])
+            differing.push_back(k);
+    }
+    std::sort(differing.begin(), differing.end());
+    EXPECT_EQ(differing, std::vector<int>()) << "positions that differ from ffmpeg's decode";
+    EXPECT_EQ(ext_tarvo_destroy(handle), 0);
+}

@@ -91,13 +91,11 @@ wm_video_decoder::wm_video_decoder(wm_asf_file& file, const wm_stream_info& stre
     findKeys();
 }
 
-// The stored places where decoding may start: the first frame and every key frame.
+// Where decoding may start: the first frame and the key frames that give what reading in order gives.
 void wm_video_decoder::findKeys()
 {
-    const std::vector<wm_coded_frame>& frames = stream_.frames;
-    for (std::size_t q = 0; q < frames.size(); ++q)
-        if (q == 0 || frames[q].key)
-            keys_.push_back(static_cast<std::int64_t>(q));
+    const std::vector<BYTE>& codecData = stream_.properties->codecData;
+    keys_ = wmEntryPoints(codecId_, codecData.data(), codecData.size(), width_, height_, stream_.frames);
 }
 
 QWORD wm_video_decoder::sampleTime(std::int64_t frame) const
@@ -171,7 +169,8 @@ void wm_video_decoder::decode(std::int64_t frame, unsigned char* out)
     wanted_ = stored;
     const AVFrame* picture = kept(stored);
     if (!picture) {
-        const auto after = std::upper_bound(keys_.begin(), keys_.end(), stored);
+        const auto after = std::upper_bound(keys_.begin(), keys_.end(), stored,
+                                            [](std::int64_t q, const wm_entry_point& e) { return q < e.key; });
         const std::size_t key = static_cast<std::size_t>(after - keys_.begin()) - 1;
         decoding_line& line = lineFor(stored, key);
         decodeStored(line, stored, key);
@@ -258,12 +257,16 @@ bool wm_video_decoder::canGoOn(const decoding_line& l, std::int64_t q, std::size
     for (const av_frame_ptr& picture : l.ahead)
         if (stampOf(*picture, l) == q)
             return true;
-    return q >= l.nextIn && keys_[key] <= l.nextIn;
+    return q >= l.nextIn && q >= l.firstFrame && keys_[key].key <= l.nextIn;
 }
 
 void wm_video_decoder::take(decoding_line& l, av_frame_ptr& picture)
 {
     const std::int64_t stamp = stampOf(*picture, l);
+    if (stamp < l.firstFrame) {
+        av_frame_unref(picture.get());  // a picture of the lead-in to an entry point
+        return;
+    }
     if (keeping_)
         keep(*picture, stamp);
     if (stamp > wanted_) {
@@ -310,12 +313,14 @@ const AVFrame* wm_video_decoder::kept(std::int64_t stamp)
 void wm_video_decoder::restart(decoding_line& l, std::size_t key)
 {
     l.positioned = false;
-    avcodec_flush_buffers(l.context.get());
+    // A new decoder: a flushed one keeps tables that some pictures read before they write them.
+    l.context = openContext();
     av_frame_unref(l.held.get());
     l.heldStamp = -1;
     l.ahead.clear();
     l.draining = l.ended = false;
-    l.nextIn = keys_[key];
+    l.nextIn = keys_[key].start;
+    l.firstFrame = keys_[key].key;
     l.positioned = true;
 }
 

@@ -18,6 +18,7 @@
 #include "av_owning.h"
 #include "av_picture_converter.h"
 #include "wm_asf_file.h"
+#include "wm_entry_points.h"
 
 #include <cstdint>
 #include <deque>
@@ -62,6 +63,7 @@ private:
         std::int64_t heldStamp = -1;
         std::deque<av_frame_ptr> ahead;  // pictures stamped after it
         std::int64_t nextIn = 0;        // the stored place of the next frame for the decoder
+        std::int64_t firstFrame = 0;    // the pictures stamped before it are not the frames' (see wm_entry_points.h)
         bool positioned = false, draining = false, ended = false;
         std::uint64_t lastUse = 0;
     };
@@ -90,7 +92,7 @@ private:
     AVCodecID codecId_ = AV_CODEC_ID_NONE;
     std::int32_t width_ = 0, height_ = 0;
     std::vector<std::int64_t> order_;  // frame number -> stored place
-    std::vector<std::int64_t> keys_;   // stored places where decoding may start
+    std::vector<wm_entry_point> keys_;  // where decoding may start, in stored order
 
     av_packet_ptr packet_;
     av_frame_ptr incoming_;
