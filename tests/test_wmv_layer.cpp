@@ -387,6 +387,43 @@ TEST(asf_header_reader, metadataOfTheHeaderExtension)
               "asf_header - Metadata: a value needs 4294967280 bytes at byte 44, the object has 52");
 }
 
+// A stream that only an Extended Stream Properties object of the Header
+// Extension describes, its Stream Properties object inside it after a name
+// and a payload extension system: read as one described at the top.
+TEST(wmv_layer, streamPropertiesInsideTheHeaderExtension)
+{
+    scratch_dir dir;
+    const std::string path = dir / "f.wmv";
+    makeWmv({"wmv2_10fps", "176x144", 10, 12, "-c:v wmv2"}, path);
+    const std::vector<std::string> expected = ffmpegWmvFrames(path, 176, 144, false);
+    std::string bytes = readFile(path);
+    const std::size_t at = findObject(bytes, asfStreamProperties);
+    const std::size_t size = static_cast<std::size_t>(getLe(bytes, at + 16, 8));
+    const std::string stream = bytes.substr(at, size);
+    bytes.erase(at, size);
+    putLe(bytes, 16, getLe(bytes, 16, 8) - size, 8);
+    putLe(bytes, 24, getLe(bytes, 24, 4) - 1, 4);
+    // start and end time, six rates and sizes, the largest object, flags; stream, language, time per
+    // frame; a name, a payload extension system of 3 bytes; the Stream Properties object
+    const std::string body = std::string(48, '\0') + le(videoStreamNumber(stream), 2) + le(0, 2) + le(0, 8) +
+                             le(1, 2) + le(1, 2) + le(0, 2) + le(4, 2) + std::string("v\0\0\0", 4) + std::string(16, 'g') +
+                             le(3, 2) + le(3, 4) + "abc" + stream;
+    const std::string object = asfGuid(asfExtendedStreamProperties) + le(24 + body.size(), 8) + body;
+    const std::size_t extension = findObject(bytes, asfHeaderExtension);
+    putLe(bytes, 16, getLe(bytes, 16, 8) + object.size(), 8);
+    putLe(bytes, extension + 16, getLe(bytes, extension + 16, 8) + object.size(), 8);
+    putLe(bytes, extension + 24 + 18, getLe(bytes, extension + 24 + 18, 4) + object.size(), 4);
+    bytes.insert(extension + 24 + 22, object);
+    writeFile(dir / "g.wmv", bytes);
+
+    opened_wmv file(dir / "g.wmv");
+    ASSERT_EQ(file.result, S_OK) << WMGetLastErrorText();
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        ASSERT_TRUE(file.next(1) == expected[k]) << "frame " << k;
+    EXPECT_EQ(file.next(1), "");
+    EXPECT_EQ(file.result, NS_E_NO_MORE_SAMPLES);
+}
+
 // ---- encrypted content ----
 
 // A header that says the content is encrypted is refused at opening, with

@@ -264,6 +264,31 @@ void asf_header::readExtendedStreamProperties(const unsigned char* data, std::si
     const DWORD bitRate = le32(data + 16);
     if (bitRate)
         bitRate_.emplace(stream, bitRate);
+
+    // Its stream's names and payload extension systems, then, for a stream
+    // the header names nowhere else, its Stream Properties object.
+    const char* object = "Extended Stream Properties";
+    const unsigned names = le16(data + 60), systems = le16(data + 62);
+    std::size_t at = 64;
+    for (unsigned i = 0; i < names; ++i) {
+        need(at, 4, size, object, "a stream name's length");
+        const std::size_t nameBytes = le16(data + at + 2);
+        need(at + 4, nameBytes, size, object, "a stream name");
+        at += 4 + nameBytes;
+    }
+    for (unsigned i = 0; i < systems; ++i) {
+        need(at, 22, size, object, "a payload extension system");
+        const std::size_t infoBytes = le32(data + at + 18);
+        need(at + 22, infoBytes, size, object, "a payload extension system's information");
+        at += 22 + infoBytes;
+    }
+    if (size - at >= objectHeaderBytes && asf_read_guid(data + at) == streamPropertiesObject) {
+        const std::uint64_t objectSize = le64(data + at + 16);
+        if (objectSize < objectHeaderBytes || objectSize > size - at)
+            bad(std::string(object) + ": its Stream Properties claim " + std::to_string(objectSize) + " bytes, " +
+                std::to_string(size - at) + " are left");
+        readStreamProperties(data + at + objectHeaderBytes, static_cast<std::size_t>(objectSize) - objectHeaderBytes);
+    }
 }
 
 void asf_header::readContentDescription(const unsigned char* data, std::size_t size)

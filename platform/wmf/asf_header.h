@@ -25,7 +25,8 @@
 //   Header Extension: GUID WORD DWORD(data size) object*
 //   Extended Stream Properties: QWORD QWORD DWORD(bit rate) DWORD*5 DWORD(max
 //     object size) DWORD(flags) WORD(stream) WORD(language) QWORD(avg time per
-//     frame) ...
+//     frame) WORD(names) WORD(systems) { WORD WORD(bytes) name }*names
+//     { GUID WORD DWORD(bytes) information }*systems [Stream Properties object]
 //   Extended Content Description: WORD(count) { WORD(name bytes) name
 //     WORD(type) WORD(value bytes) value }*
 //   Metadata, Metadata Library: WORD(count) { WORD WORD(stream)

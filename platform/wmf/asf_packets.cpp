@@ -39,7 +39,6 @@ public:
     void limit(std::size_t size) { size_ = size; }
 
     std::uint32_t byte(const char* field) { return number(1, field); }
-    std::uint32_t word(const char* field) { return number(2, field); }
     std::uint32_t dword(const char* field) { return number(4, field); }
     // A field whose size a 2-bit length type gives.
     std::uint32_t typed(unsigned type, const char* field)
