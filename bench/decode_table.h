@@ -8,8 +8,10 @@
 #include "video_clip.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 inline void printDecodeTable(const std::vector<video_clip>& clips, const std::map<std::string, double>& fps)
@@ -48,6 +50,10 @@ inline void printDecodeTable(const std::vector<video_clip>& clips, const std::ma
             column(ratio(all, one), " %9.3f");
             std::printf("\n");
         }
+    // Threads gain only on cores that other work leaves idle.
+    double load = 0;
+    if (getloadavg(&load, 1) == 1)
+        std::printf("load average at the end: %.2f on %ld cores\n", load, sysconf(_SC_NPROCESSORS_ONLN));
 #ifndef TARVO_BENCH_OPENCV
     std::printf("OpenCV was not found at configure time: the comparison with it is absent.\n");
 #endif
