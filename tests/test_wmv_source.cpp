@@ -4,6 +4,7 @@
 #include "failure_text.h"
 #include "frame_bytes.h"
 #include "wmv_test_files.h"
+#include "wine_difference.h"
 
 #include "tarvo.h"
 #include "tarvo/video/vs_file_wmv.h"
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace {
+
+::testing::Environment* const wineSkip =
+    ::testing::AddGlobalTestEnvironment(new skip_under_wine(wine_difference::noWindowsMediaEditor));
 
 std::unique_ptr<vs_file_wmv> open(const std::string& path)
 {
@@ -117,33 +121,42 @@ INSTANTIATE_TEST_SUITE_P(files, wmv_ffmpeg_files, ::testing::ValuesIn(wmvCases),
 // ASF streams with B-frames (ffmpeg writes no WMV3): frames stored out of
 // presentation order, and a decoder that gives a frame's picture only after
 // later frames went in. Every frame is ffmpeg's picture of it, in order,
-// shuffled and backwards.
-// Closed groups with the presentation times written in. Two kinds of file the
-// layer gets wrong today, to add once it numbers pictures by the decoder's
-// output order: the same mpeg4 file as ffmpeg writes it (makeWmv, decoding
-// times stored: frames come out in decode order from frame 1 on), and open
-// groups ("-c:v mpeg4 -bf 2 -g 12", times written in: the B-frames before a
-// key frame, reached by a seek, show the key frame's picture).
-const ffmpeg_wmv reorderedCases[] = {
-    {"mpeg4_bframes", "160x120", 25, 50, "-c:v mpeg4 -bf 2 -g 12 -flags +cgop -sc_threshold 1000000000"},
-    {"h264_bframes", "160x120", 25, 50, "-c:v libx264 -bf 3 -g 12"},
+// shuffled and backwards: closed and open groups, with the presentation times
+// written in or as ffmpeg's own writer stores them (decoding times, so that
+// the stored times do not say the order).
+struct reordered_wmv {
+    ffmpeg_wmv file;
+    bool presentationTimes;
 };
 
-class wmv_reordered : public ::testing::TestWithParam<ffmpeg_wmv> {};
+void PrintTo(const reordered_wmv& c, std::ostream* os) { *os << c.file.name; }
+
+const reordered_wmv reorderedCases[] = {
+    {{"mpeg4_bframes", "160x120", 25, 50, "-c:v mpeg4 -bf 2 -g 12 -flags +cgop -sc_threshold 1000000000"}, true},
+    {{"mpeg4_bframes_open_groups", "160x120", 25, 50, "-c:v mpeg4 -bf 2 -g 12"}, true},
+    {{"h264_bframes", "160x120", 25, 50, "-c:v libx264 -bf 3 -g 12"}, true},
+    {{"mpeg4_bframes_as_written", "160x120", 25, 50, "-c:v mpeg4 -bf 2 -g 12"}, false},
+    {{"h264_as_written", "160x120", 25, 50, "-c:v libx264 -g 12"}, false},
+};
+
+class wmv_reordered : public ::testing::TestWithParam<reordered_wmv> {};
 
 TEST_P(wmv_reordered, framesEqualFfmpegsDecodeInEveryOrder)
 {
-    const ffmpeg_wmv& c = GetParam();
+    const ffmpeg_wmv& c = GetParam().file;
     scratch_dir dir;
     const std::string path = dir / "f.wmv";
-    makeWmvWithPresentationTimes(c, path);
+    if (GetParam().presentationTimes)
+        makeWmvWithPresentationTimes(c, path);
+    else
+        makeWmv(c, path);
     const std::vector<std::string> expected = ffmpegWmvFrames(path, 160, 120, true);
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.frames));
     checkEveryOrder(path, expected, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(files, wmv_reordered, ::testing::ValuesIn(reorderedCases),
-                         [](const ::testing::TestParamInfo<ffmpeg_wmv>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<reordered_wmv>& i) { return std::string(i.param.file.name); });
 
 // ---- rate and count ----
 

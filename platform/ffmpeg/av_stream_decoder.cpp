@@ -71,6 +71,7 @@ struct av_stream_decoder::line {
     std::int64_t through = -1;       // by stamp: the last chunk answered
     std::int64_t nextIn = 0;         // the next chunk to send
     std::int64_t firstIn = 0;        // the chunk it started at
+    std::int64_t firstKept = 0;      // the key chunk it started for: pictures before it are dropped
     bool positioned = false;
     bool draining = false;  // the end of the stream has been sent
     bool ended = false;     // and every picture has come out
@@ -259,7 +260,7 @@ av_stream_decoder::line& av_stream_decoder::lineByStamp(std::int64_t q)
     const std::int64_t key = keys_[keyIndexAtOrBefore(q)];
     line* best = nullptr;
     for (const std::unique_ptr<line>& l : lines_)
-        if (l->positioned && q >= l->through && key <= l->nextIn && (!l->draining || q < l->nextIn) &&
+        if (l->positioned && q >= l->through && startOf(key) <= l->nextIn && (!l->draining || q < l->nextIn) &&
             (!best || l->nextIn > best->nextIn))
             best = l.get();
     if (!best) {
@@ -283,6 +284,10 @@ void av_stream_decoder::decodeByStamp(line& l, std::int64_t q)
         bool beyond = !l.ahead.empty();
         while (!beyond) {
             if (receive(l)) {
+                if (stampOf(*incoming_, l) < l.firstKept) {
+                    av_frame_unref(incoming_.get());  // a picture of the lead-in to the key chunk
+                    continue;
+                }
                 av_frame_ptr picture = std::move(incoming_);
                 incoming_ = newFrame();
                 if (stampOf(*picture, l) <= q) {
@@ -337,7 +342,7 @@ const AVFrame& av_stream_decoder::pictureInDisplayOrder(std::int64_t number)
 av_stream_decoder::line& av_stream_decoder::lineInDisplayOrder(std::int64_t q)
 {
     const std::size_t anchor = anchorFor(q, keys_.size());
-    const std::int64_t start = anchor == 0 ? 0 : keys_[anchor - 1];
+    const std::int64_t start = anchor == 0 ? 0 : startOf(keys_[anchor - 1]);
     line* best = nullptr;
     for (const std::unique_ptr<line>& l : lines_)
         if (l->positioned && l->shownNext >= 0 && (q >= l->shownNext || q == l->heldShown) && start <= l->nextIn &&
@@ -455,11 +460,22 @@ std::size_t av_stream_decoder::keyIndexAtOrBefore(std::int64_t ordinal) const
     return after == keys_.begin() ? 0 : static_cast<std::size_t>(after - keys_.begin()) - 1;
 }
 
-void av_stream_decoder::restart(line& l, std::int64_t from)
+// Where decoding starts for key chunk `key`.
+std::int64_t av_stream_decoder::startOf(std::int64_t key) const
+{
+    const auto found = d_.leadIns.find(key);
+    return found == d_.leadIns.end() ? key : std::min(found->second, key);
+}
+
+void av_stream_decoder::restart(line& l, std::int64_t key)
 {
     l.positioned = false;
-    avcodec_flush_buffers(l.context.get());
-    l.nextIn = l.firstIn = from;
+    if (d_.freshDecoderPerStart)
+        l.context = openContext();
+    else
+        avcodec_flush_buffers(l.context.get());
+    l.nextIn = l.firstIn = startOf(key);
+    l.firstKept = key;
     l.draining = l.ended = false;
     av_frame_unref(l.held.get());
     l.heldStamp = l.heldShown = -1;

@@ -86,6 +86,13 @@ struct av_stream_description {
     std::vector<std::uint8_t> extradata;
     std::int64_t chunks = 0;
     std::vector<std::int64_t> keyChunks;  // ordinals flagged key, ascending (chunk 0 always is one)
+    // Key chunks whose pictures come out right only when decoding starts
+    // earlier (a decoder that carries state across key pictures): key chunk ->
+    // the chunk a fresh decoder starts at; the pictures before the key are dropped.
+    std::map<std::int64_t, std::int64_t> leadIns;
+    // A start takes a new decoder rather than a flushed one (a flushed one
+    // keeps tables that some pictures read before they write them).
+    bool freshDecoderPerStart = false;
     // Picture number -> chunk for decoders that keep the order, -1 where no
     // picture is before it (empty chunks of a container repeat the picture
     // before them); empty: picture n is chunk n's.
@@ -136,7 +143,8 @@ private:
     std::size_t anchorFor(std::int64_t q, std::size_t limit) const;
     void restartForAnchor(line& l, std::size_t anchor);
     std::size_t keyIndexAtOrBefore(std::int64_t ordinal) const;
-    void restart(line& l, std::int64_t from);
+    void restart(line& l, std::int64_t key);
+    std::int64_t startOf(std::int64_t key) const;
     bool receive(line& l);
     void sendNext(line& l);
     void drain(line& l);
