@@ -348,4 +348,6 @@ inline const ffmpeg_wmv wmvCases[] = {
     {"msmpeg4_odd_size", "321x37", 25, 14, "-c:v msmpeg4"},
     {"wmv2_after_audio", "160x120", 10, 12, "-c:v wmv2", true},
     {"wmv2_key_every_25", "160x120", 25, 60, "-c:v wmv2 -g 25"},
+    // every frame in parts over dozens of packets
+    {"wmv2_packets_of_100_bytes", "320x240", 25, 50, "-c:v wmv2 -packet_size 100"},
 };
