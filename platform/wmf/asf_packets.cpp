@@ -251,6 +251,7 @@ asf_media_objects asf_read_media_objects(checked_file& file, const asf_header& h
     // Times are DWORDs of milliseconds: a larger preroll only makes them all negative.
     const std::int64_t preroll = static_cast<std::int64_t>(std::min<QWORD>(header.prerollMs(), QWORD(1) << 33));
     std::vector<unsigned char> packet;
+    std::vector<object_part> parts;
     // The last packet of a file cut short is read as far as the file holds it.
     for (std::uint64_t at = dataObjectBytes; at < end; at += packetSize) {
         const std::uint64_t held = std::min(end - at, packetSize);
@@ -260,7 +261,7 @@ asf_media_objects asf_read_media_objects(checked_file& file, const asf_header& h
         if (!file.readAt(offset, packet.data(), static_cast<std::int64_t>(held)))
             throw wm_error(NS_E_FILE_READ, "asf_packets - can't read the packet at byte " + std::to_string(offset));
         // A packet's parts count only when all of it reads.
-        std::vector<object_part> parts;
+        parts.clear();
         bool cut = false;
         try {
             readPacket(packet.data(), static_cast<std::size_t>(packetSize), static_cast<std::size_t>(held), offset,
