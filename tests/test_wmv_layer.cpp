@@ -308,6 +308,26 @@ std::string utf16(const std::string& ascii)
     return out;
 }
 
+// A Stream Properties object's data: a video stream numbered 1 whose
+// type-specific data claims `specificBytes` and holds `specific`.
+std::string streamProperties(std::uint32_t specificBytes, const std::string& specific)
+{
+    return asfGuid(asfVideoMedia) + std::string(16, '\0') + le(0, 8) + le(specificBytes, 4) + le(0, 4) + le(1, 2) +
+           le(0, 4) + specific;
+}
+
+// Video type-specific data whose format claims `formatBytes` and holds `format`.
+std::string videoFormat(std::uint16_t formatBytes, const std::string& format)
+{
+    return le(16, 4) + le(16, 4) + '\x02' + le(formatBytes, 2) + format;
+}
+
+std::string inHeaderExtension(const std::string& objects)
+{
+    return object(asfHeaderExtension, asfGuid("ABD3D211-A9BA-11cf-8EE6-00C00C205365") + le(6, 2) +
+                                          le(objects.size(), 4) + objects);
+}
+
 struct damaged_header {
     const char* name;
     std::string bytes;
@@ -340,6 +360,24 @@ const damaged_header damagedHeaders[] = {
     {"content_dword_in_two_bytes",
      header(object(asfContentDescription, le(1, 2) + le(4, 2) + utf16("a") + le(3, 2) + le(2, 2) + le(25, 2))),
      "asf_header - Extended Content Description: a value of type 3 in 2 bytes"},
+    {"short_stream_properties", header(object(asfStreamProperties, std::string(10, '\0'))),
+     "asf_header - Stream Properties: its fields needs 54 bytes at byte 0, the object has 10"},
+    {"type_specific_data_past_the_object", header(object(asfStreamProperties, streamProperties(1000, ""))),
+     "asf_header - Stream Properties: the type-specific data needs 1000 bytes at byte 54, the object has 54"},
+    {"video_format_shorter_than_a_bitmap_header",
+     header(object(asfStreamProperties, streamProperties(31, videoFormat(20, std::string(20, '\0'))))),
+     "asf_header - Stream Properties: a video format of 20 bytes, a bitmap header alone has 40"},
+    {"video_format_past_its_data",
+     header(object(asfStreamProperties, streamProperties(51, videoFormat(400, std::string(40, '\0'))))),
+     "asf_header - Stream Properties: the video format needs 400 bytes at byte 11, the object has 51"},
+    {"bit_rates_past_the_object",
+     header(object("7BF875CE-468D-11D1-8D82-006097C9A2B2", le(3, 2) + le(1, 2) + le(64000, 4))),
+     "asf_header - Stream Bitrate Properties: the bit rates needs 18 bytes at byte 2, the object has 8"},
+    {"stream_name_past_the_extended_properties",
+     header(inHeaderExtension(object(asfExtendedStreamProperties, std::string(48, '\0') + le(1, 2) + le(0, 2) +
+                                                                      le(0, 8) + le(1, 2) + le(0, 2) + le(0, 2) +
+                                                                      le(500, 2) + "ab"))),
+     "asf_header - Extended Stream Properties: a stream name needs 500 bytes at byte 68, the object has 70"},
 };
 
 } // namespace
