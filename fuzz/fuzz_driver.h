@@ -7,11 +7,11 @@
 
 #include "tarvo.h"
 
+#ifndef _WIN32
 extern "C" {
 #include <libavutil/log.h>
 }
-
-#include <stdlib.h>  // mkdtemp
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +21,7 @@ extern "C" {
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,9 @@ inline void quietLibrary()
     if (verbose && std::strcmp(verbose, "1") == 0)
         return;
     std::cerr.rdbuf(nullptr);
+#ifndef _WIN32  // Windows decodes through the system's codecs, not libav
     av_log_set_level(AV_LOG_QUIET);
+#endif
 }
 
 // A private directory holding copies of the member files, where each input is
@@ -85,10 +88,15 @@ public:
 private:
     Scratch()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-fuzz-XXXXXX").string();
-        if (!mkdtemp(&pattern[0]))
-            fail("Scratch - can't make a directory from " + pattern);
-        dir_ = pattern;
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
+            const std::filesystem::path candidate = temporary / ("tarvo-fuzz-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate))
+                dir_ = candidate;
+        }
+        if (dir_.empty())
+            fail("Scratch - can't make a directory in " + temporary.string());
         std::error_code error;
         std::filesystem::copy(TARVO_FUZZ_MEMBERS, dir_, std::filesystem::copy_options::recursive, error);
         if (error)

@@ -1,6 +1,7 @@
 // AVI files made by ffmpeg, and ffmpeg's own decode of them, for tests.
 #pragma once
 
+#include "md5_hex.h"
 #include "test_files.h"
 
 #include <cstdint>
@@ -8,10 +9,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern "C" {
-#include <libavutil/md5.h>
-}
 
 struct ffmpeg_avi {
     const char* name;
@@ -106,19 +103,6 @@ inline std::vector<std::string> ffmpegFrameMd5s(const std::string& path, const s
         if (!line.empty() && line[0] != '#')
             digests.push_back(line.substr(line.rfind(' ') + 1));
     return digests;
-}
-
-inline std::string md5Hex(const std::string& bytes)
-{
-    std::uint8_t digest[16];
-    av_md5_sum(digest, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t b : digest) {
-        text += hex[b >> 4];
-        text += hex[b & 15];
-    }
-    return text;
 }
 
 inline void PrintTo(const ffmpeg_avi& c, std::ostream* os) { *os << c.name; }

@@ -57,8 +57,8 @@ inline std::string toolOutput(const scratch_dir& dir, const std::string& command
 {
     const std::string out = dir / "tool-output";
     const std::string err = dir / "tool-errors";
-    const int status = std::system((command + " > '" + out + "' 2> '" + err + "'").c_str());
-    EXPECT_EQ(status, 0) << "command failed: " << command << "\n" << readFile(err);
+    EXPECT_EQ(runShell(command + " > '" + out + "' 2> '" + err + "'"), 0)
+        << "command failed: " << command << "\n" << readFile(err);
     return readFile(out);
 }
 

@@ -6,6 +6,7 @@
 // room for chunks.
 #include "avi_fixture.h"
 #include "avi_test_files.h"
+#include "wine_difference.h"
 
 #include "tarvo/video/vs_file_avi.h"
 
@@ -22,6 +23,9 @@
 #include <vector>
 
 namespace {
+
+::testing::Environment* const wineSkip =
+    ::testing::AddGlobalTestEnvironment(new skip_under_wine(wine_difference::crashOnDamagedIndex));
 
 const char* const cantOpenFile = "util::AviRead::AviRead - can't open AVI file!";
 

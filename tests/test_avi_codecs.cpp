@@ -7,6 +7,7 @@
 #include "avi_opened.h"
 #include "avi_test_files.h"
 #include "decode_work.h"
+#include "wine_difference.h"
 
 #include <vfw.h>
 
@@ -53,8 +54,12 @@ void readEverySample(const std::string& name, const std::string& path, bool keys
         if (!keysFlagged)
             probed.keys.clear();  // the layer can start only at the first chunk
         opened_avi s(path);
+        if (!s.decodes())
+            SKIP_UNDER_WINE(wine_difference::noDecoder);
         ASSERT_TRUE(s.decodes()) << name << ": no decoder";
         const BITMAPINFOHEADER h = s.format();
+        if (h.biCompression == mmioFOURCC('c', 'v', 'i', 'd'))
+            SKIP_UNDER_WINE(wine_difference::cinepakColours);
         const std::size_t line = static_cast<std::size_t>(h.biWidth) * (h.biBitCount / 8);
         const std::size_t rows = static_cast<std::size_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
         const std::vector<std::string> expected = asBitmaps(
@@ -78,11 +83,13 @@ void readEverySample(const std::string& name, const std::string& path, bool keys
                 const std::int64_t sent = packetsSentBy([&] { got = s.pixels(k, imageBytes); });
                 ASSERT_TRUE(got == expected[static_cast<std::size_t>(k)])
                     << name << ": sample " << k << " differs from ffmpeg's picture";
-                ASSERT_LE(sent, packetsFrom(probed, decodingStart(probed, k), k))
-                    << name << ": sample " << k << " decoded from further back than its key frame needs";
+                if (decodeWorkCounted) {
+                    ASSERT_LE(sent, packetsFrom(probed, decodingStart(probed, k), k))
+                        << name << ": sample " << k << " decoded from further back than its key frame needs";
+                }
                 passSent += sent;
             }
-            if (pass == 0) {
+            if (pass == 0 && decodeWorkCounted) {
                 EXPECT_EQ(passSent, probed.packets) << name << ": read in order, a packet is decoded more than once";
             }
         }

@@ -1,31 +1,62 @@
 // Scratch directories and real files made by Debian's tools, for tests.
 #pragma once
 
+#include "test_host.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
-// A fresh directory under $TARVO_TEST_TMP (or /tmp), removed at the end of the test.
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <sys/stat.h>
+#endif
+
+// Makes one directory (its parent must exist); false when it cannot (it exists).
+inline bool makeDirectory(const std::string& path)
+{
+#ifdef _WIN32
+    return _mkdir(path.c_str()) == 0;
+#else
+    return mkdir(path.c_str(), 0755) == 0;
+#endif
+}
+
+// A fresh directory under $TARVO_TEST_TMP (or /tmp), removed at the end of
+// the test. Its path is a Unix one on Windows too: under Wine, whose current
+// drive maps the Unix root, the program and the host's tools share it.
 class scratch_dir {
 public:
     scratch_dir()
     {
         const char* root = std::getenv("TARVO_TEST_TMP");
-        std::string base = root ? root : "/tmp";
-        std::system(("mkdir -p '" + base + "'").c_str());
-        std::string pattern = base + "/tarvo-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (!mkdtemp(buffer.data()))
-            throw std::runtime_error("scratch_dir - mkdtemp failed under " + base);
-        path_ = buffer.data();
+        const std::string base = root ? root : "/tmp";
+        std::error_code ignored;
+        std::filesystem::create_directories(base, ignored);
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const std::string candidate = base + "/tarvo-" + std::to_string(random());
+            if (makeDirectory(candidate))
+                path_ = candidate;
+        }
+        if (path_.empty())
+            throw std::runtime_error("scratch_dir - can't make a directory under " + base);
     }
-    ~scratch_dir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    ~scratch_dir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
     scratch_dir(const scratch_dir&) = delete;
     scratch_dir& operator=(const scratch_dir&) = delete;
 
@@ -39,8 +70,7 @@ private:
 // Runs a shell command; a failing command fails the test (the tools are part of the set-up).
 inline void runTool(const std::string& command)
 {
-    const int status = std::system((command + " 2>/dev/null").c_str());
-    ASSERT_EQ(status, 0) << "command failed: " << command;
+    ASSERT_EQ(runShell(command + " 2>/dev/null"), 0) << "command failed: " << command;
 }
 
 inline void writeFile(const std::string& path, const std::string& bytes)

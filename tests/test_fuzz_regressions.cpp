@@ -3,6 +3,7 @@
 // in the sanitizer build, no report. The seed corpora (fuzz/corpus/<target>/)
 // replay the same way.
 #include "fuzz/fuzz_driver.h"
+#include "wine_difference.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,14 @@ tarvo_fuzz::Outcome replay(const SavedInput& input)
 
 class FuzzRegression : public testing::TestWithParam<SavedInput> {};
 
+// Under Wine no Windows Media input gets past the opening, the reader a
+// failed opening leaves behind keeps the input file from being written
+// again, and a damaged input may keep the reader from returning.
 TEST_P(FuzzRegression, RunsToItsEnd)
 {
+    if (GetParam().parser == tarvo_fuzz::Parser::wmv)
+        SKIP_UNDER_WINE(std::string(wine_difference::noWindowsMediaEditor) + "; " +
+                        wine_difference::readerHangsOnDamage);
     replay(GetParam());
 }
 
@@ -68,6 +75,9 @@ class FuzzCorpus : public testing::TestWithParam<tarvo_fuzz::Parser> {};
 
 TEST_P(FuzzCorpus, SomeSeedYieldsFrames)
 {
+    if (GetParam() == tarvo_fuzz::Parser::wmv)
+        SKIP_UNDER_WINE(std::string(wine_difference::noWindowsMediaEditor) + "; " +
+                        wine_difference::readerHangsOnDamage);
     int seeds = 0;
     int yielding = 0;
     for (const SavedInput& seed : inputsUnder(TARVO_FUZZ_DIR "/corpus"))

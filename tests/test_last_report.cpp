@@ -3,11 +3,13 @@
 #include "tarvo.h"
 
 #include "test_files.h"
+#include "wine_difference.h"
 #include "wmv_test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +57,14 @@ std::string copyEdited(const scratch_dir& dir, const std::string& from, const st
     return dir / to;
 }
 
+// Our Windows Media layer names the encryption object; on Windows the
+// system's reader gives the reason in its own words.
+#ifdef _WIN32
+#define TARVO_ENCRYPTED_REASON(object) "the Windows Media layer says: "
+#else
+#define TARVO_ENCRYPTED_REASON(object) "the Windows Media layer says: wm_asf_file - the file's content is encrypted (" object
+#endif
+
 const failure_case creationFailures[] = {
     {"missing_avi", [](const scratch_dir& d) { return d / "missing.avi"; },
      "util::AviRead::AviRead - can't open AVI file!", "the AVI layer says: "},
@@ -65,12 +75,10 @@ const failure_case creationFailures[] = {
     {"cut_wmv", [](const scratch_dir& d) { return copyCut(d, "clip.wmv", "cut.wmv", 200); },
      "vs_file_wmv_imp - couldn't open input file", "the Windows Media layer says: "},
     {"encrypted_wmv", [](const scratch_dir& d) { return copyEdited(d, "clip.wmv", "e.wmv", withContentEncryption); },
-     "vs_file_wmv_imp - couldn't open input file",
-     "the Windows Media layer says: wm_asf_file - the file's content is encrypted (Content Encryption"},
+     "vs_file_wmv_imp - couldn't open input file", TARVO_ENCRYPTED_REASON("Content Encryption")},
     {"encrypted_wmv_extended",
      [](const scratch_dir& d) { return copyEdited(d, "clip.wmv", "e.wmv", withExtendedContentEncryption); },
-     "vs_file_wmv_imp - couldn't open input file",
-     "the Windows Media layer says: wm_asf_file - the file's content is encrypted (Extended Content Encryption"},
+     "vs_file_wmv_imp - couldn't open input file", TARVO_ENCRYPTED_REASON("Extended Content Encryption")},
     {"missing_still", [](const scratch_dir& d) { return d / "missing.ppm"; }, nullptr, ""},
     {"no_extension", [](const scratch_dir& d) { return d / "name"; },
      "vs_file_util::create - got file without extension", ""},
@@ -82,6 +90,8 @@ TEST_P(last_report_of_creation, holdsTheMessageAndTheLayersReason)
 {
     scratch_dir dir;
     const std::string name = GetParam().make(dir);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".wmv") == 0 && std::ifstream(name).good())
+        SKIP_UNDER_WINE(wine_difference::readerHangsOnDamage);
     testing::internal::CaptureStderr();
     EXPECT_EQ(ext_tarvo_createVSFile(name.c_str()), -1);
     const std::string printed = testing::internal::GetCapturedStderr();
@@ -201,6 +211,8 @@ class live_creation_failures : public ::testing::TestWithParam<live_failure> {};
 TEST_P(live_creation_failures, areReportedAndKeptAsTheLastReport)
 {
     const live_failure& c = GetParam();
+    if (c.kind && std::string(c.kind) == "w32MCI")
+        SKIP_UNDER_WINE(wine_difference::noCaptureWindow);
     testing::internal::CaptureStderr();
     EXPECT_EQ(ext_tarvo_createVSLive(c.kind, c.driver, c.width, c.height, c.bytesPerPixel), -1);
     const std::string printed = testing::internal::GetCapturedStderr();

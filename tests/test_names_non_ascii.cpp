@@ -7,6 +7,7 @@
 #include "avi_test_files.h"
 #include "test_files.h"
 #include "wmv_test_files.h"
+#include "wine_difference.h"
 
 #include "tarvo.h"
 
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <tuple>
 #include <vector>
 
@@ -127,7 +127,7 @@ expected_source wmv(const std::string& dir, const std::string& folder, const std
 expected_source directory(const std::string& dir, const std::string& folder, const std::string& name)
 {
     const std::string frames = folder + "/" + name + "-frames";
-    EXPECT_EQ(::mkdir(frames.c_str(), 0755), 0);
+    EXPECT_TRUE(makeDirectory(frames)) << frames;
     const std::string written = dir + "/picture.pgm";
     writePicture(written, 1, false);
     moveTo(written, frames + "/" + name + ".pgm");
@@ -200,10 +200,12 @@ class non_ascii_names : public ::testing::TestWithParam<std::tuple<source_kind, 
 TEST_P(non_ascii_names, openAsTheToolsDecodeTheirFiles)
 {
     const source_kind& kind = std::get<0>(GetParam());
+    if (kind.make == wmv)
+        SKIP_UNDER_WINE(wine_difference::noWindowsMediaEditor);
     const std::string name = std::get<1>(GetParam()).bytes;
     scratch_dir dir;
     const std::string folder = dir / (name + "-files");
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(makeDirectory(folder)) << folder;
     const expected_source expected = kind.make(dir.path(), folder, name);
     const expected_source seen = openThroughExports(expected.name);
     EXPECT_EQ(seen.failure, expected.failure);

@@ -298,13 +298,15 @@ TEST_F(Lists, MembersAreKeptOnlyBelow250DistinctNames)
 TEST(Directories, ListingIsSortedByteWiseAndSkipsDotNames)
 {
     scratch_dir dir;
-    for (const char* name : {"b.png", "A.png", "a.png", ".hidden"})
+    // Byte-wise, "C" comes before "b"; no two names differ in case alone,
+    // which a Windows file system does not tell apart.
+    for (const char* name : {"b.png", "A.png", "C.png", ".hidden"})
         writeFile(dir / name, "");
     std::vector<std::string> list;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(util_fs::readDir(dir.path(), list));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Beware, util_fs::readDir not tested\n");
-    EXPECT_EQ(list, (std::vector<std::string>{dir / "A.png", dir / "a.png", dir / "b.png"}));
+    EXPECT_EQ(list, (std::vector<std::string>{dir / "A.png", dir / "C.png", dir / "b.png"}));
 
     std::vector<std::string> missing;
     testing::internal::CaptureStderr();

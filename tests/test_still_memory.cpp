@@ -19,16 +19,23 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TARVO_FOREIGN_ALLOCATOR 1
+// Where the allocator keeps no C library statistics, the tests of them skip.
+#if defined(_WIN32)
+#define TARVO_NO_HEAP_STATISTICS "the Windows C run time's heap keeps no mallinfo2 statistics"
+#elif defined(__SANITIZE_ADDRESS__)
+#define TARVO_NO_HEAP_STATISTICS "the sanitizer's allocator keeps no C library statistics"
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define TARVO_FOREIGN_ALLOCATOR 1
+#define TARVO_NO_HEAP_STATISTICS "the sanitizer's allocator keeps no C library statistics"
 #endif
 #endif
 
 namespace {
 
+#ifdef TARVO_NO_HEAP_STATISTICS
+std::int64_t heapInUse() { return 0; }
+std::int64_t heapFromSystem() { return 0; }
+#else
 // Bytes the program has allocated and not freed.
 std::int64_t heapInUse()
 {
@@ -42,6 +49,7 @@ std::int64_t heapFromSystem()
     const struct mallinfo2 info = mallinfo2();
     return static_cast<std::int64_t>(info.arena + info.hblkhd);
 }
+#endif
 
 // A P6 file of the given size with varying bytes.
 std::string writePpm(const scratch_dir& dir, int width, int height)
@@ -80,16 +88,16 @@ bool openReadClose(const std::string& path, std::vector<unsigned char>& frame)
     return ext_tarvo_destroy(handle) == 0 && read;
 }
 
-void skipUnderForeignAllocator()
+void skipWithoutHeapStatistics()
 {
-#ifdef TARVO_FOREIGN_ALLOCATOR
-    GTEST_SKIP() << "the sanitizer's allocator keeps no C library statistics";
+#ifdef TARVO_NO_HEAP_STATISTICS
+    GTEST_SKIP() << TARVO_NO_HEAP_STATISTICS;
 #endif
 }
 
 TEST(StillMemoryStatistics, AnOpenStillImageHoldsItsPixelsOnce)
 {
-    skipUnderForeignAllocator();
+    skipWithoutHeapStatistics();
     if (testing::Test::IsSkipped())
         return;
     scratch_dir dir;
@@ -135,7 +143,7 @@ TEST(StillMemory, WritingADeliveredFrameLeavesTheSourceAlone)
 
 TEST(StillMemoryStatistics, StaysFlatOverTenThousandOpenReadCloseCycles)
 {
-    skipUnderForeignAllocator();
+    skipWithoutHeapStatistics();
     if (testing::Test::IsSkipped())
         return;
     scratch_dir dir;

@@ -7,6 +7,7 @@
 #include "avi_test_files.h"
 #include "test_files.h"
 #include "wmv_test_files.h"
+#include "wine_difference.h"
 
 #include "tarvo.h"
 
@@ -24,6 +25,11 @@
 #include <vector>
 
 namespace {
+
+// Its files are MJPEG, MPEG-4, H.264 and Windows Media, read in shuffled orders.
+::testing::Environment* const wineSkip = ::testing::AddGlobalTestEnvironment(
+    new skip_under_wine(std::string(wine_difference::noDecoder) + "; " + wine_difference::inexactSeek + "; " +
+                        wine_difference::noWindowsMediaEditor));
 
 constexpr int threadCount = 4;
 

@@ -4,6 +4,7 @@
 #include "failure_text.h"
 #include "frame_bytes.h"
 #include "wmv_test_files.h"
+#include "wine_difference.h"
 
 #include "tarvo.h"
 #include "tarvo/video/vs_file_wmv.h"
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace {
+
+::testing::Environment* const wineSkip =
+    ::testing::AddGlobalTestEnvironment(new skip_under_wine(wine_difference::noWindowsMediaEditor));
 
 std::unique_ptr<vs_file_wmv> open(const std::string& path)
 {

@@ -3,6 +3,7 @@
 // window table and no handle behind, whether the source is built directly or
 // through the exports.
 #include "failure_text.h"
+#include "test_host.h"
 
 #include "tarvo/interface/tarvo.h"
 #include "tarvo/live/vs_grab_w32MCI_windows.h"
@@ -19,13 +20,8 @@
 namespace {
 
 // Windows makes the capture window and then fails to connect the driver.
-// Known difference under Wine: its capCreateCaptureWindowA returns no window
-// (Wine 8 has no capture window), so the source fails one step earlier.
-bool underWine()
-{
-    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
-}
-
+// Known difference under Wine (wine_difference::noCaptureWindow): the source
+// fails one step earlier, and what it leaves behind is checked all the same.
 std::string expectedFailure()
 {
     return underWine() ? "vs_grab_w32MCIimp::vs_grab_w32MCIimp - couldn't open capture window."
