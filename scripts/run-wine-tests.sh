@@ -54,7 +54,9 @@ wineserver -w
 wineserver -p >"$log/server.log" 2>&1 </dev/null
 stage "a fresh Wine prefix"
 
+# A test that hangs in Wine (its Windows Media reader can) fails after ten
+# minutes rather than holding up the run.
 status=0
-ctest --test-dir "$BUILD_DIR" -j2 --output-on-failure || status=$?
+ctest --test-dir "$BUILD_DIR" -j2 --timeout 600 --output-on-failure || status=$?
 stage "the tests under Wine"
 exit $status
