@@ -506,10 +506,9 @@ TEST(wmv_layer, encryptedContentIsRefused)
 // error stream.
 TEST(wmv_layer, aRealFileCutShortCountsTheFramesItHoldsWhole)
 {
-    const char* root = std::getenv("TARVO_TEST_DATA");
-    const std::string path = std::string(root ? root : "tests/data") + "/wmv2-x8intra-partial.wmv";
-    if (!std::ifstream(path))
-        GTEST_SKIP() << "no " << path;
+    scratch_dir dir;
+    const std::string path = dir / "cut.wmv";
+    writeFile(path, readFile(testData("wmv2-x8intra-partial.wmv")));
     const std::vector<std::string> expected = ffmpegWmvFrames(path, 320, 240, false);
     ASSERT_EQ(expected.size(), 146u);
     testing::internal::CaptureStderr();

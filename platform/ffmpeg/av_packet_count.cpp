@@ -15,3 +15,5 @@ int av_send_counted(AVCodecContext* context, const AVPacket* packet)
 }
 
 std::uint64_t av_packets_sent() { return sent; }
+
+void av_packets_credit(std::uint64_t packets) { sent += packets; }

@@ -15,3 +15,6 @@ int av_send_counted(AVCodecContext* context, const AVPacket* packet);
 
 // The packets this thread has sent to decoders so far.
 std::uint64_t av_packets_sent();
+
+// Counts `packets` sent by a helper thread for this thread's request.
+void av_packets_credit(std::uint64_t packets);

@@ -23,7 +23,7 @@ constexpr std::int64_t reorderReach = 16;
 
 // Decoders parked at once, and the memory they may hold between them: each
 // holds its reference pictures and one picture per thread in flight.
-constexpr std::size_t mostLines = 8;
+constexpr std::size_t mostLines = 16;
 constexpr std::uint64_t parkedBudget = std::uint64_t(256) << 20;
 constexpr std::uint64_t picturesPerLine = 16 + 4;
 
@@ -101,6 +101,7 @@ av_stream_decoder::av_stream_decoder(av_stream_description description, av_chunk
     if (!packet_)
         fail(av_decode_error::memory, "out of memory for a packet");
     incoming_ = newFrame();
+    current_ = newFrame();
     threads_ = av_decode_threads();
 
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->id);
@@ -135,14 +136,23 @@ av_stream_decoder::av_stream_decoder(av_stream_description description, av_chunk
     }
 }
 
-av_stream_decoder::~av_stream_decoder() = default;
+av_stream_decoder::~av_stream_decoder()
+{
+    if (aheadThread_.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(aheadLock_);
+            aheadStop_ = true;
+        }
+        aheadChanged_.notify_all();
+        aheadThread_.join();
+    }
+}
 
 int av_stream_decoder::threads() const
 {
     const AVCodecContext& c = *lines_.front()->context;
     return c.active_thread_type ? c.thread_count : 1;
 }
-
 av_context_ptr av_stream_decoder::openContext() const
 {
     av_context_ptr context(avcodec_alloc_context3(d_.codec));
@@ -195,21 +205,80 @@ void av_stream_decoder::probe(unsigned char* top, std::ptrdiff_t step)
 
 void av_stream_decoder::decode(std::int64_t number, unsigned char* top, std::ptrdiff_t step)
 {
+    finishReadingAhead();
     try {
+        inOrder_ = false;
         const AVFrame& picture = pictureOf(number);
+        if (av_frame_ref(current_.get(), &picture) < 0)
+            fail(av_decode_error::memory, "out of memory for a picture");
+        if (inOrder_ && number + 1 < d_.pictures && threads_ > 1)
+            startReadingAhead(number + 1);
         try {
-            converter_.convert(picture, top, step);
+            converter_.convert(*current_, top, step);
         } catch (const av_picture_error& e) {
+            finishReadingAhead();
             fail(av_decode_error::layout, e.what());
         }
+        av_frame_unref(current_.get());
     } catch (const av_decode_error& e) {
+        av_frame_unref(current_.get());
         if (active_)
             active_->positioned = false;  // its state is unknown: it starts at a key chunk next time
         throw av_decode_error(e.why, "picture of sample " + std::to_string(number) + ": " + e.what());
     } catch (...) {
+        av_frame_unref(current_.get());
         if (active_)
             active_->positioned = false;
         throw;
+    }
+}
+
+// ---- reading ahead ----
+
+void av_stream_decoder::startReadingAhead(std::int64_t number)
+{
+    if (!aheadThread_.joinable())
+        aheadThread_ = std::thread([this] { readAhead(); });
+    {
+        std::lock_guard<std::mutex> hold(aheadLock_);
+        aheadNumber_ = number;
+        aheadBusy_ = true;
+    }
+    aheadChanged_.notify_all();
+}
+
+// Waits for the picture being read ahead; its packets count as this thread's.
+void av_stream_decoder::finishReadingAhead()
+{
+    std::unique_lock<std::mutex> hold(aheadLock_);
+    aheadChanged_.wait(hold, [this] { return !aheadBusy_; });
+    av_packets_credit(aheadSent_);
+    aheadSent_ = 0;
+}
+
+void av_stream_decoder::readAhead()
+{
+    std::unique_lock<std::mutex> hold(aheadLock_);
+    for (;;) {
+        aheadChanged_.wait(hold, [this] { return aheadStop_ || aheadNumber_ >= 0; });
+        if (aheadStop_)
+            return;
+        const std::int64_t number = aheadNumber_;
+        aheadNumber_ = -1;
+        hold.unlock();
+        const std::uint64_t before = av_packets_sent();
+        try {
+            pictureOf(number);
+        } catch (...) {
+            // The request for it decodes it again and reports what fails.
+            if (active_)
+                active_->positioned = false;
+        }
+        const std::uint64_t sent = av_packets_sent() - before;
+        hold.lock();
+        aheadSent_ = sent;
+        aheadBusy_ = false;
+        aheadChanged_.notify_all();
     }
 }
 
@@ -270,6 +339,7 @@ av_stream_decoder::line& av_stream_decoder::lineByStamp(std::int64_t q)
     }
     active_ = best;
     keeping_ = q != best->through + 1;
+    inOrder_ = best->through >= 0 && (q == best->through || q == best->through + 1);
     return *best;
 }
 
@@ -355,6 +425,7 @@ av_stream_decoder::line& av_stream_decoder::lineInDisplayOrder(std::int64_t q)
     }
     active_ = best;
     keeping_ = q != best->shownNext;
+    inOrder_ = best->heldShown >= 0 && (q == best->shownNext || q == best->heldShown);
     return *best;
 }
 

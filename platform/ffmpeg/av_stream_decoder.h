@@ -36,18 +36,25 @@
 // later request for one of them is converted without decoding.
 //
 // Each decoder runs libavcodec's threads: as many as TARVO_DECODE_THREADS
-// says, else one per core. A decoder's threads end with it.
+// says, else one per core. Reading in order, the next picture is decoded on
+// a thread of the stream's own while the caller converts and uses the one
+// asked for (decoders without threads of their own gain the most). With
+// TARVO_DECODE_THREADS=1 everything runs on the calling thread. Every thread
+// ends with the stream decoder.
 #pragma once
 
 #include "av_owning.h"
 #include "av_picture_converter.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Why a picture is not there. The message says which and where.
@@ -127,6 +134,9 @@ private:
     struct line;
 
     const AVFrame& pictureOf(std::int64_t number);
+    void startReadingAhead(std::int64_t number);
+    void finishReadingAhead();
+    void readAhead();
     const AVFrame& pictureByStamp(std::int64_t number);
     const AVFrame& pictureInDisplayOrder(std::int64_t number);
     void probe(unsigned char* top, std::ptrdiff_t step);
@@ -173,6 +183,18 @@ private:
     line* active_ = nullptr;  // the line at work
     std::uint64_t uses_ = 0;
     bool keeping_ = false;  // the request at work keeps the pictures it passes
+    bool inOrder_ = false;  // the request at work read on from the one before it
+    av_frame_ptr current_;  // the picture being converted, while the next one is decoded
+
+    // The thread that decodes the picture after one read in order, and its
+    // work: it touches the lines only between startReadingAhead() and
+    // finishReadingAhead(), and the caller touches them only outside.
+    std::thread aheadThread_;
+    std::mutex aheadLock_;
+    std::condition_variable aheadChanged_;
+    std::int64_t aheadNumber_ = -1;  // the picture to decode, -1: none
+    bool aheadBusy_ = false, aheadStop_ = false;
+    std::uint64_t aheadSent_ = 0;  // packets it sent for its last picture
 
     // Pictures by number (chunk ordinal by stamp, display index in display
     // order), most recently used first in recent_.

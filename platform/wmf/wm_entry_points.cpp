@@ -52,11 +52,16 @@ std::int64_t filteredKeyStart(const std::vector<wm_coded_frame>& frames, std::in
 
 } // namespace
 
+bool wmCarriesStateAcrossKeys(AVCodecID codec, const unsigned char* codecData, std::size_t codecBytes)
+{
+    return codec == AV_CODEC_ID_WMV2 && wmv2LoopFilter(codecData, codecBytes);
+}
+
 std::vector<wm_entry_point> wmEntryPoints(AVCodecID codec, const unsigned char* codecData, std::size_t codecBytes,
                                           std::int32_t width, std::int32_t height,
                                           const std::vector<wm_coded_frame>& frames)
 {
-    const bool filtered = codec == AV_CODEC_ID_WMV2 && wmv2LoopFilter(codecData, codecBytes);
+    const bool filtered = wmCarriesStateAcrossKeys(codec, codecData, codecBytes);
     std::vector<wm_entry_point> entries;
     for (std::size_t q = 0; q < frames.size(); ++q) {
         if (q != 0 && !frames[q].key)

@@ -31,6 +31,11 @@ struct wm_entry_point {
     std::int64_t start;  // where a fresh decoder starts (at or before key); the pictures before key are not the frames'
 };
 
+// Whether the stream's decoder carries state across key frames (the WMV2
+// loop filter above), so that each start needs a fresh decoder: a flushed
+// one keeps the tables that state lives in.
+bool wmCarriesStateAcrossKeys(AVCodecID codec, const unsigned char* codecData, std::size_t codecBytes);
+
 // The entry points of a stream in stored order, the first frame's first.
 // `codecData` is the stream's codec data (the bytes after its bitmap header).
 std::vector<wm_entry_point> wmEntryPoints(AVCodecID codec, const unsigned char* codecData, std::size_t codecBytes,

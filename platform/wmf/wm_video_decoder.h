@@ -5,7 +5,8 @@
 // Frame n shows picture n of the stream decoder (stored order for decoders
 // that keep it, display order for those that reorder) at the n-th of the
 // frames' presentation times in ascending order. A seek starts at an entry
-// point of the stream (wm_entry_points.h); each start takes a fresh decoder.
+// point of the stream (wm_entry_points.h), with a fresh decoder where the
+// stream's decoder carries state across key frames.
 #pragma once
 
 #include "av_stream_decoder.h"
