@@ -12,5 +12,6 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DTARVO_TSAN=ON -DTARVO_BENCH=OFF -D
 cmake --build "$build" -j "$(nproc)" --target test_threads
 # Reports go to standard output: the test points standard error at files of
 # its own while it checks the library's lines.
-export TSAN_OPTIONS="halt_on_error=1:exitcode=66:log_path=stdout${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+# libav's own threads synchronise where the sanitizer cannot see it (tests/tsan.supp).
+export TSAN_OPTIONS="halt_on_error=1:exitcode=66:log_path=stdout:suppressions=$(pwd)/tests/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 ctest --test-dir "$build" -R '^test_threads$' --output-on-failure
