@@ -65,6 +65,7 @@ bool checked_file::read(void* buffer, std::int64_t bytes)
 
 bool checked_file::readAt(std::int64_t offset, void* buffer, std::int64_t bytes)
 {
+    std::lock_guard<std::mutex> hold(readingAt_);
     return seekTo(offset) && read(buffer, bytes);
 }
 

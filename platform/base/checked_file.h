@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 class checked_file {
@@ -27,7 +28,8 @@ public:
     // Exactly `bytes` bytes from the read position, or false (nothing is
     // read when the file holds fewer); the position moves past what was read.
     bool read(void* buffer, std::int64_t bytes);
-    // The same at an absolute offset.
+    // The same at an absolute offset; calls from several threads at once
+    // each read what they ask for (decoders read ahead on threads of their own).
     bool readAt(std::int64_t offset, void* buffer, std::int64_t bytes);
     // Moves the read position within [0, size]; false outside it.
     bool seekTo(std::int64_t offset);
@@ -40,6 +42,7 @@ public:
 private:
     bool moveStream();
 
+    std::mutex readingAt_;
     std::FILE* file_;
     std::int64_t size_ = 0;
     std::int64_t position_ = 0;
