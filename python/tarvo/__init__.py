@@ -27,6 +27,10 @@ position means nothing to them. Iteration never ends (take
 itertools.islice(src, n)); src.get_batch(range(n)) gives n frames taken one
 after the other.
 
+Clips for PyTorch's data loaders: tarvo.torch.ClipDataset (needs PyTorch).
+Video files as lazy Dask arrays: tarvo.dask.read and read_many (need Dask).
+Neither is imported with tarvo itself.
+
 The library is found through $TARVO_LIBRARY or the system's library search.
 """
 

@@ -39,7 +39,8 @@ class Source:
 
     len(src) frames; src.fps, src.type, src.name, src.live; src.shape and
     src.dtype of the frame last read; src.read(p) -> (frame, ms); iteration
-    gives the frames in order; src[i], src[a:b:c] and src.get_batch(positions).
+    gives the frames in order; src[i], src[a:b:c] and src.get_batch(positions),
+    src.read_batch(positions) -> (frames, time stamps).
 
     Threads may share a source: each read (seek, format and frame together),
     each batch and close() hold the source's own lock, so they are served one
@@ -170,12 +171,18 @@ class Source:
         asked. The positions are read in ascending order, each once, so a
         stretch between key frames is decoded once; other threads' reads of
         this source wait for the whole batch. All frames must have one shape."""
+        return self.read_batch(positions)[0]
+
+    def read_batch(self, positions):
+        """(frames, time stamps): get_batch's array, and an int64 array of
+        the frames' time stamps in ms, in the same order."""
         with self._lock:
             return self._batch([self._index(p) for p in positions])
 
     def _batch(self, wanted):
+        times = np.empty(len(wanted), np.int64)
         if not wanted:
-            return np.empty((0,) + self.shape, self.dtype)
+            return np.empty((0,) + self.shape, self.dtype), times
         # Each position lands in the first slot that asks for it; repeats are copies.
         slots = {}
         for k, p in enumerate(wanted):
@@ -184,15 +191,16 @@ class Source:
         for p in sorted(slots):
             first = slots[p][0]
             if batch is None:
-                bits, batch_fmt, _ = self._read_into(p)
+                bits, batch_fmt, ms = self._read_into(p)
                 batch = np.empty((len(wanted), bits.size), np.uint8)
                 batch[first] = bits
             else:
-                bits, fmt, _ = self._read_into(p, batch[first])
+                bits, fmt, ms = self._read_into(p, batch[first])
                 if (fmt.width, fmt.height, fmt.szPixel) != (batch_fmt.width, batch_fmt.height, batch_fmt.szPixel):
                     raise Error(f"tarvo.Source.get_batch - frame {p} is {fmt.width} x {fmt.height} x "
                                 f"{fmt.szPixel}, frame {min(slots)} {batch_fmt.width} x {batch_fmt.height} x "
                                 f"{batch_fmt.szPixel}: a batch needs one shape")
+            times[slots[p]] = ms
             for k in slots[p][1:]:
                 batch[k] = batch[first]
-        return _pixels(batch, batch_fmt)
+        return _pixels(batch, batch_fmt), times

@@ -34,11 +34,14 @@ def samples():
 
 @pytest.fixture(scope="session")
 def clips(tmp_path_factory):
-    """MJPEG and MPEG-4 files made by ffmpeg with its defaults for the codec."""
+    """AVI files (MJPEG, MPEG-4) and a Windows Media file (WMV2) made by
+    ffmpeg with its defaults for the codec."""
     folder = tmp_path_factory.mktemp("clips")
     made = {}
-    for label, coding in [("mjpeg", ["-c:v", "mjpeg"]), ("mpeg4", ["-c:v", "mpeg4", "-g", "12"])]:
-        path = folder / f"{label}.avi"
+    for label, name, coding in [("mjpeg", "mjpeg.avi", ["-c:v", "mjpeg"]),
+                                ("mpeg4", "mpeg4.avi", ["-c:v", "mpeg4", "-g", "12"]),
+                                ("wmv2", "wmv2.wmv", ["-c:v", "wmv2", "-g", "12"])]:
+        path = folder / name
         subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25",
                         "-frames:v", "60", *coding, "-y", str(path)], check=True)
         made[label] = path
