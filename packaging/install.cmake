@@ -4,6 +4,7 @@
 #   libtarvo-dev   tarvo.h, libtarvo.so, CMake config, tarvo.pc (component development)
 #   tarvo-tools    bin/tarvo, its man page and the samples (component tools)
 #   libtarvo-java  tarvo_jni, glimra and the jar          (component java)
+#   python3-tarvo  the Python module, for Debian's Python  (component python)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -33,6 +34,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/tools/tarvo.1 DESTINATION ${CMAKE_INSTALL_MAND
 # `tarvo samples` finds them beside the program: bin/../share/tarvo/samples.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/samples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo/samples COMPONENT tools)
 
+# Where Debian's Python finds the modules of its packages (under the prefix /usr).
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/tarvo DESTINATION lib/python3/dist-packages COMPONENT python
+  FILES_MATCHING PATTERN "*.py")
+
 if(TARVO_JAVA)
   install(TARGETS tarvo_jni glimra LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/jni COMPONENT java)
   install_jar(tarvo_java DESTINATION ${CMAKE_INSTALL_DATADIR}/java COMPONENT java)
@@ -54,13 +59,20 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # libtarvo links, not libtarvo itself in its sibling packages, which name it.
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-set(CPACK_COMPONENTS_ALL library development tools)
+set(CPACK_COMPONENTS_ALL library development tools python)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libtarvo)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtarvo-dev)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME tarvo-tools)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libtarvo (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libtarvo (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION video)
+# The module is Python alone: it loads libtarvo at run time. Its PyTorch and
+# Dask parts need those only when imported.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tarvo)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libtarvo (= ${PROJECT_VERSION}), python3, python3-numpy")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-torch, python3-dask, python3-distributed")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 if(TARVO_JAVA)
   list(APPEND CPACK_COMPONENTS_ALL java)

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Builds the Debian packages with cpack, installs them with dpkg on this
 # machine (as root), runs the installed tool and the Java classes' jar check,
-# and removes them again.
+# imports the installed Python module with Debian's Python, and removes them
+# again.
 #   test_debian_packages.sh BUILD_DIR SCRATCH SAMPLE
 set -eu
 build=$(cd "$1" && pwd) scratch=$2 sample=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
-packages="tarvo-tools libtarvo-java libtarvo-dev libtarvo"
+packages="python3-tarvo tarvo-tools libtarvo-java libtarvo-dev libtarvo"
 # Not root: dpkg -i cannot run, and CTest shows the test as skipped.
 if [ "$(id -u)" != 0 ]; then echo "skipped: dpkg -i needs root"; exit 77; fi
 rm -rf "$scratch" && mkdir -p "$scratch"
@@ -16,7 +17,7 @@ remove
   { cat "$scratch/cpack.log"; exit 1; }
 ls "$scratch"/*.deb
 for p in $packages; do
-  [ -f "$scratch/${p}_1.0.0_amd64.deb" ] || { echo "no package $p"; exit 1; }
+  ls "$scratch/${p}_1.0.0_"*.deb > /dev/null 2>&1 || { echo "no package $p"; exit 1; }
 done
 # The library's package names the Debian libraries it was linked with.
 dpkg-deb -f "$scratch/libtarvo_1.0.0_amd64.deb" Depends | grep -q "libavcodec" ||
@@ -28,7 +29,14 @@ echo "$out" | grep -q "frames      10" || { echo "installed tarvo info printed:"
   { echo "installed tarvo samples failed:"; cat "$scratch/samples.log"; exit 1; }
 [ -f /usr/include/tarvo.h ] && [ -f /usr/share/man/man1/tarvo.1.gz -o -f /usr/share/man/man1/tarvo.1 ] &&
   [ -f /usr/share/java/tarvo.jar ] || { echo "installed files missing"; exit 1; }
+# The module finds the installed library by the system's library search.
+out=$(cd "$scratch" && env -u PYTHONPATH -u TARVO_LIBRARY /usr/bin/python3 -c \
+  'import sys, tarvo; print(tarvo.__file__, len(tarvo.open(sys.argv[1])))' "$sample" 2> "$scratch/python.log") &&
+  [ "$out" = "/usr/lib/python3/dist-packages/tarvo/__init__.py 10" ] ||
+  { echo "the installed module printed:"; echo "$out"; cat "$scratch/python.log"; exit 1; }
+dpkg-deb -f "$scratch/python3-tarvo_1.0.0_all.deb" Depends | grep -q "python3-numpy" ||
+  { echo "python3-tarvo does not depend on python3-numpy"; exit 1; }
 remove
 trap - EXIT
-if [ -e /usr/bin/tarvo ]; then echo "dpkg -r left /usr/bin/tarvo"; exit 1; fi
+if [ -e /usr/bin/tarvo ] || [ -e /usr/lib/python3/dist-packages/tarvo ]; then echo "dpkg -r left files"; exit 1; fi
 echo "packages built, installed, run and removed: $packages"
