@@ -213,15 +213,29 @@ def test_the_librarys_lines_reach_standard_error_as_they_are(tmp_path, capfd):
     assert capfd.readouterr().err == "host text\n"
 
 
-def test_pip_installs_the_module_offline(tmp_path):
-    env = tmp_path / "venv"
-    subprocess.run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", str(env)], check=True)
-    # A copy, so that the build's leftovers stay out of the checkout.
+def readme_install_lines():
+    """The indented command lines after the README's words on installing into a virtual environment."""
+    text = (pathlib.Path(__file__).resolve().parents[2] / "README.md").read_text()
+    after = text[text.index("Install it into a virtual environment"):].split("\n\n", 2)[1]
+    return [line[4:] for line in after.splitlines() if line.startswith("    ")]
+
+
+def test_the_readmes_install_lines_work_as_written(tmp_path):
+    lines = readme_install_lines()
+    assert len(lines) == 2
+    # A checkout of our own: copies, so that pip's leftovers stay out of the real one.
     here = pathlib.Path(__file__).resolve().parents[1]
-    tree = tmp_path / "python"
-    shutil.copytree(here, tree, ignore=shutil.ignore_patterns("tests", "build", "*.egg-info", "__pycache__"))
-    subprocess.run([str(env / "bin" / "pip"), "install", "-q", "--no-index", str(tree)], check=True, cwd=tmp_path)
-    installed = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
-    out = subprocess.run([str(env / "bin" / "python"), "-c", "import tarvo; print(tarvo.__file__)"],
-                         check=True, capture_output=True, text=True, cwd=tmp_path, env=installed).stdout
-    assert str(env) in out
+    shutil.copytree(here, tmp_path / "python", ignore=shutil.ignore_patterns("tests", "build", "*.egg-info",
+                                                                            "__pycache__"))
+    (tmp_path / "samples").symlink_to(SAMPLES)
+    (tmp_path / "build" / "tarvo").mkdir(parents=True)
+    (tmp_path / "build" / "tarvo" / "libtarvo.so").symlink_to(os.environ["TARVO_LIBRARY"])
+    # Whatever python3 comes first on the PATH; nothing of the tests' module path.
+    shell = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "TARVO_LIBRARY")}
+    out = subprocess.run(["sh", "-ec", "\n".join(lines)], check=True, capture_output=True, text=True,
+                         cwd=tmp_path, env=shell).stdout
+    assert out.splitlines()[-1] == "10"
+    where = subprocess.run([str(tmp_path / "venv" / "bin" / "python"), "-c",
+                            "import importlib.util; print(importlib.util.find_spec('tarvo').origin)"],
+                           check=True, capture_output=True, text=True, cwd=tmp_path, env=shell).stdout
+    assert where.startswith(str(tmp_path / "venv"))
