@@ -20,4 +20,7 @@ if [ -z "${BENCHES:-}" ]; then
   TARVO_LIBRARY="$build/tarvo/libtarvo.so" PYTHONPATH=python /usr/bin/python3 bench/bench_python_batch.py 2>/dev/null
   echo "== bench_python_threads"
   TARVO_LIBRARY="$build/tarvo/libtarvo.so" PYTHONPATH=python /usr/bin/python3 bench/bench_python_threads.py 2>/dev/null
+  echo "== bench_python_dask"
+  sh scripts/install-missing.sh python3-dask python3-distributed
+  TARVO_LIBRARY="$build/tarvo/libtarvo.so" PYTHONPATH=python /usr/bin/python3 bench/bench_python_dask.py 2>/dev/null
 fi

@@ -26,40 +26,43 @@ from .source import Source
 CHUNK_BYTES = 64 << 20
 
 
-def _frames(path, start, stop):
-    """Frames start..stop-1 of `path`, read by a task wherever it runs."""
+def _frames(path, start, stop, step):
+    """Frames range(start, stop, step) of `path`, read by a task wherever it runs."""
     with Source(path) as source:
-        return np.ascontiguousarray(source.get_batch(range(start, stop)))
+        return np.ascontiguousarray(source.get_batch(range(start, stop, step)))
 
 
-def read(path, chunk_frames=None):
-    """A lazy (N, H, W[, C]) array of the frames of `path`, each equal to
-    tarvo.open(path)[i], in chunks of `chunk_frames` frames (None: about
-    CHUNK_BYTES). The file is opened here once for its count and frame
-    shape; its frames must all have that shape."""
+def read(path, chunk_frames=None, step=1):
+    """A lazy (N, H, W[, C]) array of every `step`-th frame of `path`, frame
+    i equal to tarvo.open(path)[i * step], in chunks of `chunk_frames`
+    frames (None: about CHUNK_BYTES). Where only every step-th frame is
+    wanted, step does what slicing the array would, converting only those
+    frames. The file is opened here once for its count and frame shape; its
+    frames must all have that shape."""
     path = os.fspath(path)
     with Source(path) as source:
         count, shape, dtype = len(source), source.shape, source.dtype
     if chunk_frames is None:
         chunk_frames = max(1, CHUNK_BYTES // (int(np.prod(shape)) * dtype.itemsize))
+    count = len(range(0, count, step))
     chunk_frames = min(chunk_frames, count)
     starts = range(0, count, chunk_frames)
     # The file's size and time of change in the name: a file written anew is another array.
     status = os.stat(path)
-    name = "tarvo-read-" + tokenize(path, status.st_size, status.st_mtime_ns, chunk_frames)
+    name = "tarvo-read-" + tokenize(path, status.st_size, status.st_mtime_ns, chunk_frames, step)
     zeros = (0,) * len(shape)
-    graph = {(name, k) + zeros: (_frames, path, start, min(start + chunk_frames, count))
+    graph = {(name, k) + zeros: (_frames, path, start * step, min(start + chunk_frames, count) * step, step)
              for k, start in enumerate(starts)}
     chunks = (tuple(min(chunk_frames, count - start) for start in starts),) + tuple((n,) for n in shape)
     return da.Array(graph, name, chunks, dtype=dtype)
 
 
-def read_many(paths, chunk_frames=None):
-    """The frames of all `paths` one after the other along the first axis,
-    lazily: an (N1 + N2 + ..., H, W[, C]) array. The files' frames must be of
+def read_many(paths, chunk_frames=None, step=1):
+    """The frames of all `paths` (every `step`-th of each) one after the
+    other along the first axis, lazily: an (N1 + N2 + ..., H, W[, C]) array. The files' frames must be of
     one shape and type."""
     paths = [os.fspath(p) for p in paths]
-    arrays = [read(path, chunk_frames) for path in paths]
+    arrays = [read(path, chunk_frames, step) for path in paths]
     if not arrays:
         raise ValueError("tarvo.dask.read_many - no paths")
     for path, array in zip(paths, arrays):

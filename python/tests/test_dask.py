@@ -60,6 +60,13 @@ def test_frames_are_ffmpegs_and_the_modules_in_any_order(clips, scheduler, codec
     assert np.array_equal(sums.compute().ravel(), expected.sum(axis=(1, 2, 3), dtype=np.int64))
 
 
+@pytest.mark.parametrize("step,chunks", [(3, (7, 7, 6)), (7, (7, 2)), (60, (1,))])
+def test_every_step_th_frame(clips, scheduler, step, chunks):
+    frames = tarvo.dask.read(clips["mpeg4"], chunk_frames=7, step=step)
+    assert frames.chunks[0] == chunks
+    assert np.array_equal(frames.compute(), ffmpeg_rgb(clips["mpeg4"], 96, 64)[::step])
+
+
 def test_grey_frames_and_one_chunk_by_default(samples, scheduler):
     frames = tarvo.dask.read(samples / "sequence.txt")
     assert frames.ndim == 3 and frames.numblocks == (1, 1, 1)
@@ -81,7 +88,7 @@ def test_files_of_other_shapes_are_refused(clips, samples):
 def test_tasks_carry_the_path_alone(clips):
     frames = tarvo.dask.read(clips["wmv2"], chunk_frames=20)
     tasks = dict(frames.__dask_graph__()).values()
-    assert [task[1:] for task in tasks] == [(str(clips["wmv2"]), k, k + 20) for k in (0, 20, 40)]
+    assert [task[1:] for task in tasks] == [(str(clips["wmv2"]), k, k + 20, 1) for k in (0, 20, 40)]
     pickle.dumps(frames)
 
 
