@@ -6,7 +6,8 @@
 //   1. the handle table, so that it outlives everything it may still hold;
 //   2. the still-image loaders;
 //   3. the AVI file interface, started before any AVI source can exist;
-//   4. the file sources: by extension, then the directory and the still
+//   4. the file sources: by extension (the media files of libavformat
+//      after AVI and Windows Media), then the directory and the still
 //      image, which the form of a name chooses;
 //   5. the live sources;
 //   6. the capture sources' window table, which their windows' callbacks
@@ -31,6 +32,9 @@
 #include "tarvo/video/avi_file_interface.h"
 #include "tarvo/video/vs_file_avi.h"
 #include "tarvo/video/vs_file_wmv.h"
+#ifndef _WIN32
+#include "tarvo/video/vs_file_mp4.h"
+#endif
 
 // 1. The handle table.
 VSManager vsManager;
@@ -51,6 +55,14 @@ util::RegistryCreator<vs_file, vs_file_avi> creatorAvi;
 util::RegistryCreator<vs_file, vs_file_srs> creatorSrs;
 util::RegistryCreator<vs_file, vs_file_txt> creatorTxt;
 util::RegistryCreator<vs_file, vs_file_wmv> creatorWmv;
+// MP4, MOV, Matroska and WebM through libavformat, which Windows builds lack.
+#ifndef _WIN32
+util::RegistryCreator<vs_file, vs_file_mp4> creatorMp4;
+util::RegistryCreator<vs_file, vs_file_mp4_as<vs_file_mp4_keys::m4v>> creatorM4v;
+util::RegistryCreator<vs_file, vs_file_mp4_as<vs_file_mp4_keys::mov>> creatorMov;
+util::RegistryCreator<vs_file, vs_file_mp4_as<vs_file_mp4_keys::mkv>> creatorMkv;
+util::RegistryCreator<vs_file, vs_file_mp4_as<vs_file_mp4_keys::webm>> creatorWebm;
+#endif
 util::RegistryCreator<vs_file, vs_file_dir> creatorDir(vs_file_util::directoryKey);
 util::RegistryCreator<vs_file, vs_file_single> creatorStill(vs_file_util::stillImageKey);
 
