@@ -32,18 +32,19 @@ extern "C" {
 namespace tarvo_fuzz {
 
 // One target per parser; the name is the target's and its corpus directory's.
-enum class Parser { pnm, bmp, ras, srs, txt, avi, wmv };
+enum class Parser { pnm, bmp, ras, srs, txt, avi, wmv, mp4 };
 
 inline const char* parserName(Parser parser)
 {
-    static const char* const names[] = {"pnm", "bmp", "ras", "srs", "txt", "avi", "wmv"};
+    static const char* const names[] = {"pnm", "bmp", "ras", "srs", "txt", "avi", "wmv", "mp4"};
     return names[static_cast<int>(parser)];
 }
 
 // False for an unknown name.
 inline bool parserNamed(const std::string& name, Parser& parser)
 {
-    for (Parser p : {Parser::pnm, Parser::bmp, Parser::ras, Parser::srs, Parser::txt, Parser::avi, Parser::wmv})
+    for (Parser p : {Parser::pnm, Parser::bmp, Parser::ras, Parser::srs, Parser::txt, Parser::avi, Parser::wmv,
+                     Parser::mp4})
         if (name == parserName(p)) {
             parser = p;
             return true;
@@ -131,6 +132,8 @@ inline const char* extensionFor(Parser parser, const std::uint8_t* data, std::si
         return ".avi";
     case Parser::wmv:
         return ".wmv";
+    case Parser::mp4:  // libavformat tells MP4, MOV, Matroska and WebM apart by content
+        return ".mp4";
     }
     fail("extensionFor - unknown parser");
 }

@@ -1,6 +1,7 @@
 // The libFuzzer entry point of one parser, chosen when compiling:
-// TARVO_FUZZ_PARSER is pnm, bmp, ras, srs, txt, avi or wmv (the ASF header
-// reader and the Windows Media layer and source behind it).
+// TARVO_FUZZ_PARSER is pnm, bmp, ras, srs, txt, avi, wmv (the ASF header
+// reader and the Windows Media layer and source behind it) or mp4 (MP4, MOV,
+// Matroska and WebM through libavformat's demuxers, and the layer behind).
 #include "fuzz/fuzz_driver.h"
 
 #include <cstddef>

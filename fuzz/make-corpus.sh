@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 rm -rf corpus members
-mkdir -p corpus/pnm corpus/bmp corpus/ras corpus/srs corpus/txt corpus/avi corpus/wmv members/frames
+mkdir -p corpus/pnm corpus/bmp corpus/ras corpus/srs corpus/txt corpus/avi corpus/wmv corpus/mp4 members/frames
 
 # Pictures the other formats start from: 8x6 grey and colour.
 pgmramp -diag 8 6 > "$work/grey.pgm"
@@ -81,6 +81,24 @@ wmv msmpeg4 -c:v msmpeg4
 wmv wmv2-gop3 -c:v wmv2 -g 3
 ffmpeg -v error -f lavfi -i sine=sample_rate=8000:duration=0.6 -f lavfi -i testsrc=size=16x12:rate=5:duration=0.6 \
   -map 0:a -map 1:v -c:a wmav2 -c:v wmv2 corpus/wmv/audio-first.wmv
+
+# MP4, MOV, Matroska and WebM: ffmpeg's test picture, tiny, in each container;
+# B-frames, an edit list that starts between key frames, fragments, a display
+# rotation, a Matroska file written to a pipe (no cues), an audio stream first.
+mp4() {
+  name=$1; shift
+  ffmpeg -v error -f lavfi -i testsrc=size=16x12:rate=5:duration=1.2 "$@" "corpus/mp4/$name"
+}
+mp4 h264-bframes.mp4 -c:v libx264
+ffmpeg -v error -ss 0.5 -i corpus/mp4/h264-bframes.mp4 -c copy corpus/mp4/edit-list.mp4
+mp4 fragmented.mp4 -c:v libx264 -g 3 -movflags frag_keyframe+empty_moov
+mp4 mjpeg.mov -c:v mjpeg
+ffmpeg -v error -i corpus/mp4/mjpeg.mov -c copy -metadata:s:v rotate=90 corpus/mp4/mjpeg-turned.mov
+mp4 vp9.webm -c:v libvpx-vp9
+ffmpeg -v error -f lavfi -i testsrc=size=16x12:rate=5:duration=1.2 -c:v libvpx -f webm - > corpus/mp4/vp8-without-cues.webm
+mp4 av1.mkv -c:v libaom-av1 -cpu-used 8
+ffmpeg -v error -f lavfi -i sine=sample_rate=8000:duration=0.6 -f lavfi -i testsrc=size=16x12:rate=5:duration=0.6 \
+  -map 0:a -map 1:v -c:a aac -c:v libx264 corpus/mp4/audio-first.mp4
 
 # Members a text list may name, of different sizes and kinds.
 cp "$work/grey.pgm" members/a.pgm

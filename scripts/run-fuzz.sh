@@ -5,14 +5,14 @@
 # behaviour, time-out or memory excess; the input that caused it is saved
 # under build-fuzz/fuzz-artifacts/<target>/.
 #   FUZZ_SECONDS  time per target (default 60)
-#   FUZZ_TARGETS  targets to run (default: pnm bmp ras srs txt avi wmv)
+#   FUZZ_TARGETS  targets to run (default: pnm bmp ras srs txt avi wmv mp4)
 #   BUILD_DIR     build directory (default: build-fuzz)
 #   FUZZ_ARGS     further libFuzzer options, e.g. -fork=2 (two processes)
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup-debian.sh
 seconds=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-"pnm bmp ras srs txt avi wmv"}
+targets=${FUZZ_TARGETS:-"pnm bmp ras srs txt avi wmv mp4"}
 build=${BUILD_DIR:-build-fuzz}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DTARVO_FUZZ=ON -DTARVO_BENCH=OFF \

@@ -75,6 +75,10 @@ class FuzzCorpus : public testing::TestWithParam<tarvo_fuzz::Parser> {};
 
 TEST_P(FuzzCorpus, SomeSeedYieldsFrames)
 {
+#ifdef _WIN32
+    if (GetParam() == tarvo_fuzz::Parser::mp4)
+        GTEST_SKIP() << "the Windows build has no MP4, MOV, Matroska or WebM source";
+#endif
     if (GetParam() == tarvo_fuzz::Parser::wmv)
         SKIP_UNDER_WINE(std::string(wine_difference::noWindowsMediaEditor) + "; " +
                         wine_difference::readerHangsOnDamage);
@@ -93,7 +97,7 @@ TEST_P(FuzzCorpus, SomeSeedYieldsFrames)
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                          testing::Values(tarvo_fuzz::Parser::pnm, tarvo_fuzz::Parser::bmp, tarvo_fuzz::Parser::ras,
                                          tarvo_fuzz::Parser::srs, tarvo_fuzz::Parser::txt, tarvo_fuzz::Parser::avi,
-                                         tarvo_fuzz::Parser::wmv),
+                                         tarvo_fuzz::Parser::wmv, tarvo_fuzz::Parser::mp4),
                          [](const testing::TestParamInfo<tarvo_fuzz::Parser>& info) {
                              return std::string(tarvo_fuzz::parserName(info.param));
                          });
