@@ -6,8 +6,11 @@
 #include "tarvo/image/img_wrap.h"
 #include "tarvo/source/vs_base.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 // The bytes of the frame at `position`, as the source delivers it.
 inline std::string frameBytes(vs_base& source, std::int32_t position)
@@ -22,4 +25,21 @@ inline std::string frameBytes(vs_base& source, std::int32_t position)
 inline std::string frameFailure(vs_base& source, std::int32_t position)
 {
     return failureText([&] { frameBytes(source, position); });
+}
+
+// The orders a video test reads positions 0 .. count - 1 in: in order, shuffled
+// (by `seed`), backwards.
+struct reading_orders {
+    std::vector<int> inOrder, shuffled, backwards;
+};
+
+inline reading_orders readingOrders(std::size_t count, unsigned seed)
+{
+    reading_orders o;
+    for (std::size_t i = 0; i < count; ++i)
+        o.inOrder.push_back(static_cast<int>(i));
+    o.shuffled = o.inOrder;
+    std::shuffle(o.shuffled.begin(), o.shuffled.end(), std::mt19937(seed));
+    o.backwards.assign(o.inOrder.rbegin(), o.inOrder.rend());
+    return o;
 }

@@ -76,14 +76,9 @@ void checkEveryOrder(vs_file_avi& source, const std::vector<std::string>& expect
                      const std::function<std::string(const std::string&)>& view = sameBytes)
 {
     ASSERT_FALSE(expected.empty()) << name;
-    std::vector<int> order(static_cast<std::size_t>(source.size()));
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<int>(i);
-    std::vector<int> shuffled = order;
-    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
-    std::vector<int> backwards(order.rbegin(), order.rend());
-    for (const std::vector<int>* pass : {&order, &shuffled, &backwards, &order}) {
-        if (pass != &order)
+    const reading_orders o = readingOrders(static_cast<std::size_t>(source.size()), 7);
+    for (const std::vector<int>* pass : {&o.inOrder, &o.shuffled, &o.backwards, &o.inOrder}) {
+        if (pass != &o.inOrder)
             SKIP_UNDER_WINE(wine_difference::inexactSeek);
         for (int k : *pass)
             ASSERT_TRUE(view(frameBytes(source, k)) == expected[std::min(static_cast<std::size_t>(k), expected.size() - 1)])

@@ -132,18 +132,13 @@ std::vector<int> ffprobeFrameTimes(const std::string& path)
 // shuffled again from what the source keeps.
 void checkEveryOrder(const std::string& path, const std::vector<std::string>& expected, const std::string& name)
 {
-    std::vector<int> order(expected.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<int>(i);
-    std::vector<int> shuffled = order;
-    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
-    std::vector<int> backwards(order.rbegin(), order.rend());
-    for (const std::vector<int>* pass : {&order, &shuffled, &backwards}) {
+    const reading_orders o = readingOrders(expected.size(), 5);
+    for (const std::vector<int>* pass : {&o.inOrder, &o.shuffled, &o.backwards}) {
         std::unique_ptr<vs_file> source = open(path);
         for (int k : *pass)
             ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)])
                 << name << ": frame " << k << " differs from ffmpeg's";
-        for (int k : shuffled)
+        for (int k : o.shuffled)
             ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)])
                 << name << ": frame " << k << " differs from ffmpeg's when read again";
     }

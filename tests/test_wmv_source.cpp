@@ -37,19 +37,14 @@ std::string openingFailure(const std::string& path)
 // the later passes without a seek.
 void checkEveryOrder(const std::string& path, const std::vector<std::string>& expected, const std::string& name)
 {
-    std::vector<int> order(expected.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<int>(i);
-    std::vector<int> shuffled = order;
-    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
-    std::vector<int> backwards(order.rbegin(), order.rend());
-    for (const std::vector<int>* pass : {&order, &shuffled, &backwards, &order}) {
+    const reading_orders o = readingOrders(expected.size(), 11);
+    for (const std::vector<int>* pass : {&o.inOrder, &o.shuffled, &o.backwards, &o.inOrder}) {
         std::unique_ptr<vs_file_wmv> source = open(path);
         for (int k : *pass)
             ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)])
                 << name << ": frame " << k << " differs from ffmpeg's";
         // and once more, now from the pictures it keeps
-        for (int k : shuffled)
+        for (int k : o.shuffled)
             ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)])
                 << name << ": frame " << k << " differs from ffmpeg's when read again";
     }
