@@ -5,18 +5,14 @@
 # behaviour, time-out or memory excess; the input that caused it is saved
 # under build-fuzz/fuzz-artifacts/<target>/.
 #   FUZZ_SECONDS  time per target (default 60)
-#   FUZZ_TARGETS  targets to run (default: pnm bmp ras srs txt avi wmv; mp4 is
-#                 built and its seeds replay in test_fuzz_regressions, but it
-#                 stays out of the default run until the memory excess its
-#                 first run found, a 980-byte input making libav allocate
-#                 2.8 GB, is mended: FUZZ_TARGETS=mp4 runs it)
+#   FUZZ_TARGETS  targets to run (default: pnm bmp ras srs txt avi wmv mp4)
 #   BUILD_DIR     build directory (default: build-fuzz)
 #   FUZZ_ARGS     further libFuzzer options, e.g. -fork=2 (two processes)
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup-debian.sh
 seconds=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-"pnm bmp ras srs txt avi wmv"}
+targets=${FUZZ_TARGETS:-"pnm bmp ras srs txt avi wmv mp4"}
 build=${BUILD_DIR:-build-fuzz}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DTARVO_FUZZ=ON -DTARVO_BENCH=OFF \

@@ -133,13 +133,14 @@ struct av_media_file::imp : private av_chunk_reader {
                 d.keyChunks.push_back(static_cast<std::int64_t>(q));
         d.chunkOfPicture = byTime;
         d.pictures = d.chunks;
-        if (turn != 0)
-            scratch.resize(static_cast<std::size_t>(pictureWidth) * 3 * static_cast<std::size_t>(pictureHeight));
         try {
             decoder.reset(new av_stream_decoder(std::move(d), *this, 24, av_picture_converter::ownBytes, nullptr, 0));
         } catch (const av_decode_error& e) {
             throw av_media_error(mediaKind(e.why), "the stream's first picture cannot be decoded", e.what());
         }
+        // After the decoder, which refuses a picture size no memory should be sought for.
+        if (turn != 0)
+            scratch.resize(static_cast<std::size_t>(pictureWidth) * 3 * static_cast<std::size_t>(pictureHeight));
     }
 
     std::int64_t time(std::int64_t frame) const

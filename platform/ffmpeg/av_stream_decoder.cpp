@@ -3,6 +3,7 @@
 #include "av_error_text.h"
 #include "av_packet_count.h"
 #include "av_quiet_log.h"
+#include "largest_picture.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -93,7 +94,8 @@ av_stream_decoder::av_stream_decoder(av_stream_description description, av_chunk
     : d_(std::move(description)), reader_(reader), converter_(d_.width, d_.height, bitCount, eightBits)
 {
     const AVCodec* codec = d_.codec;
-    if (av_image_check_size2(static_cast<unsigned>(d_.width), static_cast<unsigned>(d_.height), INT64_MAX,
+    if (!withinLargestPicture(d_.width, d_.height) ||
+        av_image_check_size2(static_cast<unsigned>(d_.width), static_cast<unsigned>(d_.height), INT64_MAX,
                              AV_PIX_FMT_NONE, av_quiet_log_offset, nullptr) < 0)
         fail(av_decode_error::layout, "no " + std::string(codec->name) + " pictures of " + std::to_string(d_.width) +
                                           " x " + std::to_string(d_.height) + " pixels");
@@ -163,6 +165,11 @@ av_context_ptr av_stream_decoder::openContext() const
     c->codec_tag = d_.codecTag;
     c->width = d_.width;
     c->height = d_.height;
+    // A picture of another size than the file declares is refused when it
+    // comes out; this stops the decoder from seeking memory for it first (a
+    // few bytes of bitstream can claim any size). Decoders check their
+    // aligned sizes and scratch buffers against it too, hence the room.
+    c->max_pixels = std::max<std::int64_t>(4 * (std::int64_t{d_.width} + 128) * (std::int64_t{d_.height} + 128), 1 << 20);
     c->bits_per_coded_sample = d_.bitsPerCodedSample;
     c->thread_count = threads_;
     if (!d_.extradata.empty()) {

@@ -1,6 +1,7 @@
 #include "avi_decoder.h"
 
 #include "bitmap_info_header.h"
+#include "largest_picture.h"
 #include "row_padding.h"
 
 #include <limits>
@@ -47,7 +48,7 @@ avi_frame_decoder::avi_frame_decoder(std::shared_ptr<avi_container> container, i
     if (bitCount_ != 8 && bitCount_ != 16 && bitCount_ != 24 && bitCount_ != 32)
         throw avi_error(AVIERR_BADFORMAT, "no decoded layout of " + std::to_string(bitCount_) + " bits per pixel");
     const std::uint64_t line = static_cast<std::uint64_t>(bitmapRowBytes(width_, bitCount_));
-    if (line * static_cast<std::uint64_t>(rows()) > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+    if (!withinLargestPicture(width_, rows()))
         throw avi_error(AVIERR_BADFORMAT, "picture of " + std::to_string(width_) + " x " + std::to_string(height_) +
                                               " pixels is too large");
     stride_ = static_cast<std::size_t>(line);
