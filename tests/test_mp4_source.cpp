@@ -72,6 +72,12 @@ const media_case cases[] = {
      "ffmpeg $SRC -frames:v 50 -c:v libx264 -movflags +faststart $OUT.whole.mp4 && "
      "head -c $(( $(stat -c %s $OUT.whole.mp4) * 2 / 3 )) $OUT.whole.mp4 > $OUT",
      -1},
+    // sixteen seconds, key frames 10 s apart, cut at 11.3 s: the index starts
+    // at the second key frame, the frames up to 11.3 s hidden
+    {"long_edit_list_mp4", "f.mp4",
+     "ffmpeg -f lavfi -i testsrc=size=96x64:rate=25:duration=16 -c:v libx264 $OUT.whole.mp4 && "
+     "ffmpeg -ss 11.3 -i $OUT.whole.mp4 -c copy $OUT",
+     -1},
     {"audio_first_mp4", "f.mp4",
      "ffmpeg -f lavfi -i sine=frequency=440:duration=1.2 $SRC -map 0:a -map 1:v -frames:v 30 -c:a aac -c:v libx264 $OUT",
      30},
@@ -245,6 +251,33 @@ TEST(media_source, rateAndTypeOfEachExtension)
         EXPECT_EQ(source->fps(), 25.0);
         EXPECT_EQ(source->size(), 50);
     }
+}
+
+// Bytes this process has read from files so far.
+std::int64_t bytesRead()
+{
+    std::istringstream io(readFile("/proc/self/io"));
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+// An MP4 file's frames come from its index: opening reads a few of them, not all.
+TEST(media_source, openingReadsTheIndexNotEveryFrame)
+{
+    scratch_dir dir;
+    const std::string path = dir / "long.mov";
+    runTool("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=60 -c:v mjpeg '" + path + "'");
+    const std::int64_t fileSize = static_cast<std::int64_t>(readFile(path).size());
+    const std::int64_t before = bytesRead();
+    ASSERT_GE(before, 0);
+    std::unique_ptr<vs_file> source = open(path);
+    const std::int64_t read = bytesRead() - before;
+    EXPECT_EQ(source->size(), 1500);
+    EXPECT_LT(read, fileSize / 4) << "of " << fileSize << " bytes";
 }
 
 // Failures name the file or what it lacks; libavformat's reason goes to the

@@ -1,6 +1,7 @@
 #include "av_frame_table.h"
 
 #include "av_owning.h"
+#include "mov_sample_boxes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 }
 
 namespace {
@@ -35,6 +37,126 @@ std::int64_t offsetInFile(const AVPacket& packet, checked_file& file, std::vecto
     return -1;
 }
 
+// Frames read from the stream's packets, appended to `frames`.
+class packet_pass {
+public:
+    packet_pass(AVFormatContext& format, int stream, checked_file& file)
+        : format_(format), stream_(stream), file_(file), packet_(av_packet_alloc())
+    {
+        if (!packet_)
+            throw std::bad_alloc();
+    }
+
+    // Until `frames` holds `until` frames (-1: no limit) or the packets end
+    // (at the first damaged one too).
+    void readInto(std::vector<av_stored_frame>& frames, std::int64_t until)
+    {
+        while ((until < 0 || static_cast<std::int64_t>(frames.size()) < until) &&
+               av_read_frame(&format_, packet_.get()) >= 0) {
+            const AVPacket& p = *packet_;
+            const bool ours = p.stream_index == stream_;
+            if (ours && ((p.flags & AV_PKT_FLAG_CORRUPT) || p.size <= 0)) {
+                av_packet_unref(packet_.get());
+                break;
+            }
+            if (ours)
+                frames.push_back(frame(p, frames.empty() ? AV_NOPTS_VALUE : frames.back().pts));
+            av_packet_unref(packet_.get());
+        }
+    }
+
+private:
+    av_stored_frame frame(const AVPacket& p, std::int64_t lastPts)
+    {
+        av_stored_frame f;
+        f.size = static_cast<std::size_t>(p.size);
+        f.key = (p.flags & AV_PKT_FLAG_KEY) != 0;
+        f.hidden = (p.flags & AV_PKT_FLAG_DISCARD) != 0;
+        // Without a presentation time, the decoding time; without either, just after the frame before.
+        f.pts = p.pts != AV_NOPTS_VALUE ? p.pts : p.dts != AV_NOPTS_VALUE ? p.dts : lastPts == AV_NOPTS_VALUE ? 0 : lastPts + 1;
+        f.offset = offsetInFile(p, file_, window_);
+        if (f.offset < 0)
+            f.kept.assign(p.data, p.data + p.size);
+        return f;
+    }
+
+    AVFormatContext& format_;
+    int stream_;
+    checked_file& file_;
+    av_packet_ptr packet_;
+    std::vector<std::uint8_t> window_;
+};
+
+// Where the demuxer's index (a stretch of the track's samples: an edit list
+// drops those before the key frame its start needs) begins among the
+// track's samples, found by their sizes; -1 when nowhere, or when finding it
+// would take more than a few looks at each sample (sizes made to repeat).
+std::int64_t firstIndexedSample(AVStream& st, const std::vector<std::uint32_t>& sizes)
+{
+    const int entries = avformat_index_get_entries_count(&st);
+    std::int64_t looks = 4 * static_cast<std::int64_t>(sizes.size()) + 64;
+    for (std::size_t first = 0; first + static_cast<std::size_t>(entries) <= sizes.size(); ++first) {
+        int k = 0;
+        while (k < entries && static_cast<std::uint32_t>(avformat_index_get_entry(&st, k)->size) == sizes[first + std::size_t(k)])
+            ++k;
+        if (k == entries)
+            return static_cast<std::int64_t>(first);
+        if ((looks -= k + 1) < 0)
+            return -1;
+    }
+    return -1;
+}
+
+// The frame table of an MP4 or QuickTime file whose movie box names every
+// sample, from the demuxer's index and the track's composition offsets,
+// without reading a sample; empty for any other file.
+std::vector<av_stored_frame> indexedFrameTable(AVFormatContext& format, AVStream& st, checked_file& file,
+                                               std::int64_t most)
+{
+    mov_track_samples samples;
+    if (!av_match_list("mov", format.iformat->name, ',') || avformat_index_get_entries_count(&st) <= 0 || st.id <= 0 ||
+        !mov_read_track_samples(file, static_cast<std::uint32_t>(st.id), st.nb_frames, samples))
+        return {};
+    const std::int64_t first = firstIndexedSample(st, samples.sizes);
+    if (first < 0)
+        return {};
+    std::int64_t count = avformat_index_get_entries_count(&st);
+    if (most >= 0)
+        count = std::min(count, most);
+    std::vector<av_stored_frame> frames(static_cast<std::size_t>(count));
+    for (std::int64_t k = 0; k < count; ++k) {
+        const AVIndexEntry& e = *avformat_index_get_entry(&st, static_cast<int>(k));
+        av_stored_frame& f = frames[static_cast<std::size_t>(k)];
+        f.offset = e.pos;
+        f.size = static_cast<std::size_t>(e.size);
+        f.key = (e.flags & AVINDEX_KEYFRAME) != 0;
+        f.hidden = (e.flags & AVINDEX_DISCARD_FRAME) != 0;
+        f.pts = e.timestamp;
+        if (!samples.compositionOffsets.empty())
+            f.pts += samples.compositionOffsets[static_cast<std::size_t>(first + k)];
+    }
+    return frames;
+}
+
+// Whether the frames read from the first packets are the table's first,
+// their bytes where the table places them and their times as far apart.
+bool agrees(const std::vector<av_stored_frame>& read, const std::vector<av_stored_frame>& table)
+{
+    if (read.empty() || read.size() > table.size())
+        return false;
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        const av_stored_frame &r = read[k], &t = table[k];
+        if (r.offset != t.offset || r.size != t.size || r.key != t.key || r.hidden != t.hidden ||
+            r.pts - read[0].pts != t.pts - table[0].pts)
+            return false;
+    }
+    return true;
+}
+
+// Packets that must agree with an index before the index is taken for the
+// whole stream: more than any reordering of frames spans.
+constexpr std::int64_t checkedPackets = 64;
+
 } // namespace
 
 std::vector<av_stored_frame> av_read_frame_table(AVFormatContext& format, int stream, checked_file& file,
@@ -42,34 +164,14 @@ std::vector<av_stored_frame> av_read_frame_table(AVFormatContext& format, int st
 {
     for (unsigned s = 0; s < format.nb_streams; ++s)
         format.streams[s]->discard = static_cast<int>(s) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    av_packet_ptr packet(av_packet_alloc());
-    if (!packet)
-        throw std::bad_alloc();
+    const std::vector<av_stored_frame> indexed = indexedFrameTable(format, *format.streams[stream], file, most);
+    packet_pass pass(format, stream, file);
     std::vector<av_stored_frame> frames;
-    std::vector<std::uint8_t> window;
-    std::int64_t lastPts = AV_NOPTS_VALUE;
-    while ((most < 0 || static_cast<std::int64_t>(frames.size()) < most) && av_read_frame(&format, packet.get()) >= 0) {
-        const AVPacket& p = *packet;
-        if (p.stream_index != stream) {
-            av_packet_unref(packet.get());
-            continue;
-        }
-        if ((p.flags & AV_PKT_FLAG_CORRUPT) || p.size <= 0) {
-            av_packet_unref(packet.get());
-            break;
-        }
-        av_stored_frame f;
-        f.size = static_cast<std::size_t>(p.size);
-        f.key = (p.flags & AV_PKT_FLAG_KEY) != 0;
-        f.hidden = (p.flags & AV_PKT_FLAG_DISCARD) != 0;
-        // Without a presentation time, the decoding time; without either, just after the frame before.
-        f.pts = p.pts != AV_NOPTS_VALUE ? p.pts : p.dts != AV_NOPTS_VALUE ? p.dts : lastPts == AV_NOPTS_VALUE ? 0 : lastPts + 1;
-        lastPts = f.pts;
-        f.offset = offsetInFile(p, file, window);
-        if (f.offset < 0)
-            f.kept.assign(p.data, p.data + p.size);
-        frames.push_back(std::move(f));
-        av_packet_unref(packet.get());
+    if (!indexed.empty()) {
+        pass.readInto(frames, std::min<std::int64_t>(checkedPackets, static_cast<std::int64_t>(indexed.size())));
+        if (agrees(frames, indexed))
+            return indexed;
     }
+    pass.readInto(frames, most);
     return frames;
 }

@@ -1,7 +1,9 @@
 // The frames of a demuxed file's video stream, in stored (decode) order,
-// each with where its bytes are: one pass over the file's packets at
-// opening (a Matroska file written to a pipe has no index at all, a
-// fragmented MP4 one per fragment, and Matroska cues name key frames only).
+// each with where its bytes are. An MP4 or QuickTime file whose movie box
+// names every sample gives them from its index, read at opening; any other
+// file (a Matroska file written to a pipe has no index at all, a fragmented
+// MP4 one per fragment, Matroska cues name key frames only) by one pass
+// over its packets.
 #pragma once
 
 #include "checked_file.h"
@@ -24,7 +26,8 @@ struct av_stored_frame {
 };
 
 // The stream's packets whose data is whole in the file, at most `most` of
-// them (-1: no limit); the pass ends at the first damaged or cut one. Other
+// them (-1: no limit); a pass ends at the first damaged or cut one. An
+// index is taken only when the first packets, read, agree with it. Other
 // streams are left unread. Throws std::bad_alloc.
 std::vector<av_stored_frame> av_read_frame_table(AVFormatContext& format, int stream, checked_file& file,
                                                  std::int64_t most);
