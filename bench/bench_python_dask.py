@@ -1,5 +1,6 @@
-"""The mean picture of every 5th frame of a set of MPEG-4 files (made by
-ffmpeg, a key frame every 12), through tarvo.dask (read_many with step 5)
+"""The mean picture of every 5th frame of a set of MP4 files (H.264 made by
+ffmpeg with libx264's defaults: B-frames, a key frame every 250), through
+tarvo.dask (read_many with step 5, a chunk per stretch between key frames)
 in one process (Dask's synchronous scheduler) and on a dask.distributed
 cluster of two worker processes of one thread each (each process decodes
 on libavcodec's threads as well), and through OpenCV's cv2.VideoCapture in one
@@ -28,18 +29,18 @@ FRAMES = 250
 EVERY = 5
 ROUNDS = 3
 SIZE = (480, 640)
-# Frames a task reads: several stretches between key frames each.
-CHUNK_FRAMES = 12
+# Frames a task reads: the stretch from one key frame to the next.
+CHUNK_FRAMES = 250
 
 
 def make_files(folder):
     """FILES files of one picture turned a quarter further each time: other frames, the same work."""
     paths = []
     for k in range(FILES):
-        path = Path(folder) / f"clip{k}.avi"
+        path = Path(folder) / f"clip{k}.mp4"
         subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi",
                         "-i", f"testsrc2=size={SIZE[1]}x{SIZE[0]}:rate=25", "-frames:v", str(FRAMES),
-                        "-vf", f"hue=h={k * 90}", "-c:v", "mpeg4", "-g", "12", "-q:v", "4", "-y", str(path)],
+                        "-vf", f"hue=h={k * 90}", "-c:v", "libx264", "-y", str(path)],
                        check=True)
         paths.append(path)
     return paths

@@ -2,12 +2,12 @@
 # Installs what is missing, builds the benchmarks in Release and runs them,
 # each with OpenCV's figures beside the library's.
 #   BUILD_DIR   build directory (default: build-bench)
-#   BENCHES     which benchmarks (default: bench_still bench_sequence bench_avi bench_wmv)
+#   BENCHES     which benchmarks (default: bench_still bench_sequence bench_avi bench_wmv bench_mp4)
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup-bench.sh
 build=${BUILD_DIR:-build-bench}
-benches=${BENCHES:-bench_still bench_sequence bench_avi bench_wmv}
+benches=${BENCHES:-bench_still bench_sequence bench_avi bench_wmv bench_mp4}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVO_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target $benches
 for b in $benches; do

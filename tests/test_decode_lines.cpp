@@ -55,9 +55,10 @@ TEST_P(decode_lines, alternatingPartsEachReadOn)
             if (step >= settling)
                 sentSettled += sent;
         }
-    if (decodeWorkCounted)
+    if (decodeWorkCounted) {
         EXPECT_LE(sentSettled, (span - settling) * c.cursors + c.cursors * (probed.reorderDelay + packetsInFlight()))
             << c.name << ": a cursor's request decoded from further back than where it left off";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(files, decode_lines, testing::ValuesIn(cases),

@@ -100,8 +100,9 @@ TEST_P(last_report_of_creation, holdsTheMessageAndTheLayersReason)
     // The report's first line is the message printed on standard error.
     const std::string message = messageOf(report);
     EXPECT_NE(printed.find("caught exception in library object:\n" + message + "\n\n"), std::string::npos) << printed;
-    if (GetParam().message)
+    if (GetParam().message) {
         EXPECT_EQ(message, GetParam().message);
+    }
     const std::string reason = reasonOf(report);
     if (*GetParam().reasonStart) {
         EXPECT_EQ(reason.rfind(GetParam().reasonStart, 0), 0u) << report;

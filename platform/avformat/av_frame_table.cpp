@@ -164,7 +164,7 @@ std::vector<av_stored_frame> av_read_frame_table(AVFormatContext& format, int st
 {
     for (unsigned s = 0; s < format.nb_streams; ++s)
         format.streams[s]->discard = static_cast<int>(s) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    const std::vector<av_stored_frame> indexed = indexedFrameTable(format, *format.streams[stream], file, most);
+    std::vector<av_stored_frame> indexed = indexedFrameTable(format, *format.streams[stream], file, most);
     packet_pass pass(format, stream, file);
     std::vector<av_stored_frame> frames;
     if (!indexed.empty()) {

@@ -34,13 +34,16 @@ def samples():
 
 @pytest.fixture(scope="session")
 def clips(tmp_path_factory):
-    """AVI files (MJPEG, MPEG-4) and a Windows Media file (WMV2) made by
-    ffmpeg with its defaults for the codec."""
+    """AVI files (MJPEG, MPEG-4), a Windows Media file (WMV2), an MP4 file
+    (H.264, B-frames) and a WebM file (VP9) made by ffmpeg with its defaults
+    for the codec."""
     folder = tmp_path_factory.mktemp("clips")
     made = {}
     for label, name, coding in [("mjpeg", "mjpeg.avi", ["-c:v", "mjpeg"]),
                                 ("mpeg4", "mpeg4.avi", ["-c:v", "mpeg4", "-g", "12"]),
-                                ("wmv2", "wmv2.wmv", ["-c:v", "wmv2", "-g", "12"])]:
+                                ("wmv2", "wmv2.wmv", ["-c:v", "wmv2", "-g", "12"]),
+                                ("h264", "h264.mp4", ["-c:v", "libx264"]),
+                                ("vp9", "vp9.webm", ["-c:v", "libvpx-vp9"])]:
         path = folder / name
         subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25",
                         "-frames:v", "60", *coding, "-y", str(path)], check=True)

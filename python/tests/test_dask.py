@@ -42,7 +42,7 @@ def scheduler(request):
         yield request.param
 
 
-@pytest.mark.parametrize("codec", ["mpeg4", "wmv2"])
+@pytest.mark.parametrize("codec", ["mpeg4", "wmv2", "h264", "vp9"])
 def test_frames_are_ffmpegs_and_the_modules_in_any_order(clips, scheduler, codec):
     path = clips[codec]
     frames = tarvo.dask.read(path, chunk_frames=7)
@@ -74,9 +74,9 @@ def test_grey_frames_and_one_chunk_by_default(samples, scheduler):
 
 
 def test_many_files_follow_one_another(clips, scheduler):
-    paths = [clips["mpeg4"], clips["mjpeg"], clips["wmv2"]]
+    paths = [clips["mpeg4"], clips["mjpeg"], clips["wmv2"], clips["h264"]]
     frames = tarvo.dask.read_many(paths, chunk_frames=25)
-    assert frames.shape == (180, 64, 96, 3)
+    assert frames.shape == (240, 64, 96, 3)
     assert np.array_equal(frames[::3].compute(), np.concatenate([ffmpeg_rgb(p, 96, 64) for p in paths])[::3])
 
 

@@ -67,7 +67,7 @@ def test_clips_start_every_stride_and_fit_whole(clips, case):
 
 @pytest.mark.parametrize("workers,shuffle", [(0, False), (0, True), (2, False), (2, True)])
 def test_a_data_loader_gives_ffmpegs_frames_and_times(clips, decoded, workers, shuffle):
-    paths = [clips["mpeg4"], clips["wmv2"], clips["mjpeg"]]
+    paths = [clips["mpeg4"], clips["wmv2"], clips["mjpeg"], clips["h264"], clips["vp9"]]
     dataset = tarvo.torch.ClipDataset(paths, clip_len=6, step=2, stride=5)
     # Sources the main process opened before the workers were forked stay the main process's.
     dataset[len(dataset) - 1]
