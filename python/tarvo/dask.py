@@ -5,11 +5,14 @@
     mean = frames[::5].mean(axis=0).compute()       # on any scheduler, e.g. dask.distributed
 
 Each chunk is a run of consecutive frames that one task reads with one
-ascending batch, from a source it opens itself: a task carries the path and
-the positions, never an open source. The library does not tell where a
-file's key frames are, so the runs have a fixed length (`chunk_frames`);
-a run decodes from the key frame at or before its first frame, so runs much
-longer than the stretches between key frames decode little twice.
+ascending batch: a task carries the path and the positions, never an open
+source. Each process (a worker's, or the caller's with Dask's local
+schedulers) opens a file when a task first reads it and keeps it open for
+the next tasks, so a run that starts where the process's last run of the
+file ended continues its decoding. The library does not tell where a
+file's key frames are, so the runs have a fixed length (`chunk_frames`); a
+run that starts elsewhere decodes from the key frame at or before its first
+frame.
 Only this part of the module needs Dask.
 """
 
@@ -19,17 +22,20 @@ import dask.array as da
 import numpy as np
 from dask.base import tokenize
 
+from ._process_sources import ProcessSources
 from .error import Error
 from .source import Source
 
 # Chunks of about this many bytes when chunk_frames is not given.
 CHUNK_BYTES = 64 << 20
 
+# The files this process's tasks read, kept open between tasks.
+_sources = ProcessSources(Source, most=16)
+
 
 def _frames(path, start, stop, step):
     """Frames range(start, stop, step) of `path`, read by a task wherever it runs."""
-    with Source(path) as source:
-        return np.ascontiguousarray(source.get_batch(range(start, stop, step)))
+    return np.ascontiguousarray(_sources.get(path).get_batch(range(start, stop, step)))
 
 
 def read(path, chunk_frames=None, step=1):

@@ -18,6 +18,7 @@ import numpy as np
 import torch
 import torch.utils.data
 
+from ._process_sources import ProcessSources
 from .error import Error
 from .source import Source
 
@@ -29,12 +30,6 @@ class Clip(NamedTuple):
     path: str
     positions: torch.Tensor  # (T,) int64
     times: torch.Tensor      # (T,) int64, ms
-
-
-# Sources a forked worker process found open in its parent's copy of the
-# dataset. They stay referenced and untouched: destroying one would reach
-# for the parent's decoding threads, which a fork does not copy.
-_inherited = []
 
 
 def _open(path):
@@ -71,7 +66,7 @@ class ClipDataset(torch.utils.data.Dataset):
             with _open(path) as source:
                 frames = len(source)
             self._starts += [(k, first) for first in range(0, frames - span + 1, self.stride)]
-        self._sources, self._process = {}, os.getpid()
+        self._sources = ProcessSources(_open)
 
     def __len__(self):
         return len(self._starts)
@@ -79,31 +74,11 @@ class ClipDataset(torch.utils.data.Dataset):
     def __getitem__(self, index):
         k, first = self._starts[index]
         positions = range(first, first + self.clip_len * self.step, self.step)
-        frames, times = self._source(k).read_batch(positions)
+        frames, times = self._sources.get(self.paths[k]).read_batch(positions)
         # The frames are a view with its rows reversed; a tensor needs them in order.
         return Clip(torch.from_numpy(np.ascontiguousarray(frames)), self.paths[k],
                     torch.tensor(positions, dtype=torch.int64), torch.from_numpy(times))
 
-    def _own_sources(self):
-        """The sources this process opened (after a fork, none)."""
-        if self._process != os.getpid():
-            _inherited.append(self._sources)
-            self._sources, self._process = {}, os.getpid()
-        return self._sources
-
-    def _source(self, k):
-        sources = self._own_sources()
-        if k not in sources:
-            sources[k] = _open(self.paths[k])
-        return sources[k]
-
     def close(self):
         """Closes the sources this process opened; later reads open them again."""
-        for source in self._own_sources().values():
-            source.close()
-        self._sources.clear()
-
-    def __getstate__(self):
-        state = dict(self.__dict__)
-        state["_sources"], state["_process"] = {}, None
-        return state
+        self._sources.close()

@@ -102,6 +102,13 @@ def test_a_file_gone_before_the_work_raises_the_librarys_error(clips, tmp_path, 
     assert str(gone) in caught.value.reason
 
 
+def test_a_file_written_anew_is_read_anew(clips, tmp_path, scheduler):
+    path = tmp_path / "rewritten.avi"
+    for source in ["mpeg4", "mjpeg", "mpeg4"]:
+        path.write_bytes(clips[source].read_bytes())
+        assert np.array_equal(tarvo.dask.read(path, chunk_frames=25).compute(), ffmpeg_rgb(clips[source], 96, 64))
+
+
 def test_files_alike_in_size_and_time_of_change_are_arrays_of_their_own(tmp_path, scheduler):
     paths = [tmp_path / "picture.avi", tmp_path / "mirror.avi"]
     for path, mirror in zip(paths, [[], ["-vf", "hflip"]]):
