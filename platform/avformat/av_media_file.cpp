@@ -134,7 +134,8 @@ struct av_media_file::imp : private av_chunk_reader {
         d.chunkOfPicture = byTime;
         d.pictures = d.chunks;
         try {
-            decoder.reset(new av_stream_decoder(std::move(d), *this, 24, av_picture_converter::ownBytes, nullptr, 0));
+            decoder.reset(new av_stream_decoder(std::move(d), *this, av_picture_layout{24, av_picture_layout::ownBytes, true},
+                                                nullptr, 0));
         } catch (const av_decode_error& e) {
             throw av_media_error(mediaKind(e.why), "the stream's first picture cannot be decoded", e.what());
         }

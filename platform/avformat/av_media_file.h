@@ -6,7 +6,7 @@
 //
 // Frames are delivered upright (a display rotation of 90, 180 or 270 degrees
 // applied, width and height swapped for 90 and 270) as packed 24-bit
-// blue-first rows, bottom row first.
+// red-first rows, bottom row first.
 #pragma once
 
 #include <cstddef>

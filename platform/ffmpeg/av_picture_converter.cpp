@@ -50,9 +50,9 @@ bool isPackedRgb(AVPixelFormat format)
 
 void av_picture_converter::scaleFree::operator()(SwsContext* s) const { sws_freeContext(s); }
 
-av_picture_converter::av_picture_converter(std::int32_t width, std::int32_t rows, int bitCount, eight_bits eightBits)
-    : width_(width), rows_(rows), bitCount_(bitCount), eightBits_(eightBits),
-      line_(static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount / 8))
+av_picture_converter::av_picture_converter(std::int32_t width, std::int32_t rows, av_picture_layout layout)
+    : width_(width), rows_(rows), bitCount_(layout.bitCount), eightBits_(layout.eightBits), redFirst_(layout.redFirst),
+      line_(static_cast<std::size_t>(width) * static_cast<std::size_t>(layout.bitCount / 8))
 {
 }
 
@@ -74,8 +74,8 @@ bool av_picture_converter::prepare(const AVFrame& p, unsigned char* top, std::pt
                                               std::to_string(width_) + " x " + std::to_string(rows_));
     const AVPixelFormat format = static_cast<AVPixelFormat>(p.format);
     finish_ = finish::copy;
-    const bool ownBytes8 = format == AV_PIX_FMT_GRAY8 || (format == AV_PIX_FMT_PAL8 && eightBits_ == ownBytes);
-    if (bitCount_ == 8 && eightBits_ == ownBytes && !ownBytes8)
+    const bool ownBytes8 = format == AV_PIX_FMT_GRAY8 || (format == AV_PIX_FMT_PAL8 && eightBits_ == av_picture_layout::ownBytes);
+    if (bitCount_ == 8 && eightBits_ == av_picture_layout::ownBytes && !ownBytes8)
         throw av_picture_error("8-bit layout for " + formatName(format) + " pictures");
     if (bitCount_ == 8 && ownBytes8) {
         rows0_ = p.data[0];
@@ -84,7 +84,7 @@ bool av_picture_converter::prepare(const AVFrame& p, unsigned char* top, std::pt
     }
 
     AVPixelFormat target = bitCount_ == 8    ? AV_PIX_FMT_GRAY8
-                           : bitCount_ == 24 ? AV_PIX_FMT_BGR24
+                           : bitCount_ == 24 ? (redFirst_ ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_BGR24)
                            : bitCount_ == 32 ? AV_PIX_FMT_BGRA
                                              : AV_PIX_FMT_RGB555LE;
     if (format == target || (bitCount_ == 16 && format == AV_PIX_FMT_RGB565LE)) {

@@ -88,10 +88,9 @@ struct av_stream_decoder::line {
     bool startChecked = false;  // the start chunk's own picture came out, a key picture
 };
 
-av_stream_decoder::av_stream_decoder(av_stream_description description, av_chunk_reader& reader, int bitCount,
-                                     av_picture_converter::eight_bits eightBits, unsigned char* probeTop,
-                                     std::ptrdiff_t probeStep)
-    : d_(std::move(description)), reader_(reader), converter_(d_.width, d_.height, bitCount, eightBits)
+av_stream_decoder::av_stream_decoder(av_stream_description description, av_chunk_reader& reader,
+                                     av_picture_layout layout, unsigned char* probeTop, std::ptrdiff_t probeStep)
+    : d_(std::move(description)), reader_(reader), converter_(d_.width, d_.height, layout)
 {
     const AVCodec* codec = d_.codec;
     if (!withinLargestPicture(d_.width, d_.height) ||

@@ -116,8 +116,8 @@ public:
     // the decoder reorders, and, converted into `probeTop` / `probeStep` (the
     // layout of decode()) unless null, whether the pictures fit. Throws
     // av_decode_error.
-    av_stream_decoder(av_stream_description description, av_chunk_reader& reader, int bitCount,
-                      av_picture_converter::eight_bits eightBits, unsigned char* probeTop, std::ptrdiff_t probeStep);
+    av_stream_decoder(av_stream_description description, av_chunk_reader& reader, av_picture_layout layout,
+                      unsigned char* probeTop, std::ptrdiff_t probeStep);
     ~av_stream_decoder();
     av_stream_decoder(const av_stream_decoder&) = delete;
     av_stream_decoder& operator=(const av_stream_decoder&) = delete;

@@ -53,7 +53,7 @@ public:
 
         allocate(BI_RGB);  // before any picture: the first is converted at opening
         try {
-            decoder_.reset(new av_stream_decoder(std::move(d), *this, bitCount(), av_picture_converter::ownBytes,
+            decoder_.reset(new av_stream_decoder(std::move(d), *this, av_picture_layout{bitCount()},
                                                  row(0), rowStep()));
         } catch (const av_decode_error& e) {
             throw avi_error(aviCode(e.why), e.what());

@@ -74,7 +74,8 @@ bool capConverts(std::uint32_t pixelFormat) { return rawFormat(pixelFormat) || c
 
 cap_frame_converter::cap_frame_converter(const cap_device_format& device, const cap_bitmap_layout& bitmap)
     : device_(device), bitmap_(bitmap), viaBgr24_(bitmap.bitCount == 16 && !is555(bitmap.masks)),
-      converter_(bitmap.width, bitmap.height, viaBgr24_ ? 24 : bitmap.bitCount, av_picture_converter::greyLevels),
+      converter_(bitmap.width, bitmap.height,
+                 av_picture_layout{viaBgr24_ ? 24 : bitmap.bitCount, av_picture_layout::greyLevels}),
       picture_(av_frame_alloc())
 {
     if (!picture_)

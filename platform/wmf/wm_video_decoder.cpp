@@ -74,7 +74,7 @@ wm_video_decoder::wm_video_decoder(wm_asf_file& file, const wm_stream_info& stre
     }
     d.freshDecoderPerStart = wmCarriesStateAcrossKeys(d.codec->id, format.codecData.data(), format.codecData.size());
     try {
-        decoder_.reset(new av_stream_decoder(std::move(d), *this, 24, av_picture_converter::ownBytes, nullptr, 0));
+        decoder_.reset(new av_stream_decoder(std::move(d), *this, av_picture_layout{}, nullptr, 0));
     } catch (const av_decode_error& e) {
         throw wm_error(wmCode(e.why), std::string("wm_video_decoder - ") + e.what());
     }

@@ -1,14 +1,12 @@
 #include "tarvo/video/vs_file_mp4.h"
 
 #include "av_media_file.h"
-#include "tarvo/image/img_rows.h"
 #include "tarvo/source/layer_reason.h"
 
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -54,7 +52,6 @@ struct vs_file_mp4::imp {
     std::unique_ptr<av_media_file> media;
     img_fmt format;
     std::string name;
-    std::vector<unsigned char> picture;  // the layer's blue-first rows
 };
 
 vs_file_mp4::vs_file_mp4(const vs_file_args& args, const char* key) : imp_(new imp(args.name)), key_(key) {}
@@ -77,16 +74,10 @@ void vs_file_mp4::getFrame(img_wrap& image)
         throw std::runtime_error("vs_file_mp4::getFrame - no frame " + std::to_string(cur));
     const img_fmt& f = imp_->format;
     image.reformat(f);
-    std::vector<unsigned char>& picture = imp_->picture;
-    picture.resize(imp_->media->frameBytes());
+    // The layer's rows are the frame's: red first, bottom row first, packed.
     try {
-        imp_->media->decode(cur, picture.data());
+        imp_->media->decode(cur, image.bitsToOverwrite());
     } catch (const av_media_error& e) {
         layerFail("vs_file_mp4::getFrame - the decoder yields no picture for frame " + std::to_string(cur), e);
     }
-    // Both are bottom row first: one pass turns the pixels red first.
-    const std::size_t line = static_cast<std::size_t>(f.szLine());
-    unsigned char* bits = image.bitsToOverwrite();
-    for (std::int32_t y = 0; y < f.height(); ++y)
-        img_rows::copyRedFirst3(bits + y * line, picture.data() + y * line, static_cast<std::size_t>(f.width()));
 }
