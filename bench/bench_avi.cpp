@@ -144,11 +144,7 @@ int main(int argc, char** argv)
     std::freopen("/dev/null", "w", stderr);  // the library writes a line per opening
     int failures = 0;
     for (const video_clip& c : clips) {
-        const std::string fault = checkExact(c);
-        std::printf("%s: %s\n", c.label.c_str(),
-                    fault.empty() ? "every order and thread count gives the frames of in-order reading" : fault.c_str());
-        std::fflush(stdout);
-        failures += !fault.empty();
+        failures += !reportExact(c);
     }
 
     for (std::size_t i = 0; i < clips.size(); ++i) {

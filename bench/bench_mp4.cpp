@@ -103,17 +103,13 @@ int main(int argc, char** argv)
 
     std::fflush(stdout);
     std::freopen("/dev/null", "w", stderr);  // the library writes a line per opening
-    const std::string fault = checkExact(clips[0]);
-    std::printf("%s: %s\n", clips[0].label.c_str(),
-                fault.empty() ? "every order and thread count gives the frames of in-order reading" : fault.c_str());
+    const bool exact = reportExact(clips[0]);
 
     registerDecodePasses(clips[0]);
     const std::string open = std::string(hourLabel) + "/open/";
-    benchmark::RegisterBenchmark((open + "tarvo").c_str(), openThroughTheLibrary, &hour)
-        ->Repetitions(repetitions)->DisplayAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
+    asPass(benchmark::RegisterBenchmark((open + "tarvo").c_str(), openThroughTheLibrary, &hour));
 #ifdef TARVO_BENCH_OPENCV
-    benchmark::RegisterBenchmark((open + "opencv").c_str(), openThroughOpenCV, &hour)
-        ->Repetitions(repetitions)->DisplayAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
+    asPass(benchmark::RegisterBenchmark((open + "opencv").c_str(), openThroughOpenCV, &hour));
 #endif
     median_reporter reporter;
     reporter.SetErrorStream(&std::cout);  // stderr is closed off; the run's context goes with the results
@@ -121,5 +117,5 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     printDecodeTable(clips, reporter.itemsPerSecond);
     printOpeningLine(reporter.itemsPerSecond);
-    return fault.empty() ? 0 : 1;
+    return exact ? 0 : 1;
 }

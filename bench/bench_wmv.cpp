@@ -33,9 +33,7 @@ int main(int argc, char** argv)
 
     std::fflush(stdout);
     std::freopen("/dev/null", "w", stderr);  // the library writes a line per opening
-    const std::string fault = checkExact(clips[0]);
-    std::printf("%s: %s\n", clips[0].label.c_str(),
-                fault.empty() ? "every order and thread count gives the frames of in-order reading" : fault.c_str());
+    const bool exact = reportExact(clips[0]);
 
     registerDecodePasses(clips[0]);
     median_reporter reporter;
@@ -43,5 +41,5 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     printDecodeTable(clips, reporter.itemsPerSecond);
-    return fault.empty() ? 0 : 1;
+    return exact ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "video_clip.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -74,4 +75,14 @@ inline std::string checkExact(const video_clip& c)
                            " differs from one thread in order";
         }
     return "";
+}
+
+// Checks the clip and prints its line; true when it reads exactly.
+inline bool reportExact(const video_clip& c)
+{
+    const std::string fault = checkExact(c);
+    std::printf("%s: %s\n", c.label.c_str(),
+                fault.empty() ? "every order and thread count gives the frames of in-order reading" : fault.c_str());
+    std::fflush(stdout);
+    return fault.empty();
 }
