@@ -123,17 +123,22 @@ std::vector<av_stored_frame> indexedFrameTable(AVFormatContext& format, AVStream
     std::int64_t count = avformat_index_get_entries_count(&st);
     if (most >= 0)
         count = std::min(count, most);
-    std::vector<av_stored_frame> frames(static_cast<std::size_t>(count));
+    std::vector<av_stored_frame> frames;
+    frames.reserve(static_cast<std::size_t>(count));
     for (std::int64_t k = 0; k < count; ++k) {
         const AVIndexEntry& e = *avformat_index_get_entry(&st, static_cast<int>(k));
-        av_stored_frame& f = frames[static_cast<std::size_t>(k)];
+        av_stored_frame f;
         f.offset = e.pos;
         f.size = static_cast<std::size_t>(e.size);
         f.key = (e.flags & AVINDEX_KEYFRAME) != 0;
         f.hidden = (e.flags & AVINDEX_DISCARD_FRAME) != 0;
-        f.pts = e.timestamp;
-        if (!samples.compositionOffsets.empty())
-            f.pts += samples.compositionOffsets[static_cast<std::size_t>(first + k)];
+        const std::int64_t offset =
+            samples.compositionOffsets.empty() ? 0 : samples.compositionOffsets[static_cast<std::size_t>(first + k)];
+        // As a pass does, the table ends at the first sample without bytes
+        // in the file or without a time.
+        if (e.pos < 0 || e.size <= 0 || __builtin_add_overflow(e.timestamp, offset, &f.pts))
+            break;
+        frames.push_back(std::move(f));
     }
     return frames;
 }

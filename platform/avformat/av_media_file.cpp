@@ -148,7 +148,10 @@ struct av_media_file::imp : private av_chunk_reader {
     {
         const std::int64_t first = frames[std::size_t(byTime[std::size_t(shown[0])])].pts;
         const std::int64_t pts = frames[std::size_t(byTime[std::size_t(shown[std::size_t(frame)])])].pts;
-        return av_rescale_q(pts - first, timeBase, AVRational{1, 1000});
+        std::int64_t since = 0;
+        if (__builtin_sub_overflow(pts, first, &since))
+            since = INT64_MAX;  // a damaged file's times
+        return av_rescale_q(since, timeBase, AVRational{1, 1000});
     }
 
     void decode(std::int64_t frame, unsigned char* out)
