@@ -27,7 +27,18 @@ AVPixelFormat withoutFullRangeName(AVPixelFormat format, bool& fullRange)
 
 // The matrix ffmpeg's scale filter takes for a picture's colour space:
 // the picture's own when libswscale knows it, else ITU-R BT.601.
-const int* matrixFor(AVColorSpace space)
+// The integer an enumerated field of a frame holds: a container's colour
+// fields reach the frames unchecked, values outside the enumeration too.
+template <class Enumeration>
+int storedValue(const Enumeration& field)
+{
+    static_assert(sizeof(Enumeration) == sizeof(int), "an enumeration stored as an int");
+    int value = 0;
+    std::memcpy(&value, &field, sizeof value);
+    return value;
+}
+
+const int* matrixFor(int space)
 {
     if (space < 1 || space > 10 || space == 8)
         space = AVCOL_SPC_BT470BG;
@@ -112,13 +123,14 @@ bool av_picture_converter::prepare(const AVFrame& p, unsigned char* top, std::pt
     int sourceFull = 0, targetFull = 0, brightness = 0, contrast = 0, saturation = 0;
     sws_getColorspaceDetails(scale_.get(), &inverse, &sourceFull, &table, &targetFull, &brightness, &contrast,
                              &saturation);
-    if (fullRange || p.color_range == AVCOL_RANGE_JPEG)
+    const int range = storedValue(p.color_range);
+    if (fullRange || range == AVCOL_RANGE_JPEG)
         sourceFull = 1;
-    else if (p.color_range == AVCOL_RANGE_MPEG)
+    else if (range == AVCOL_RANGE_MPEG)
         sourceFull = 0;
     if (target == AV_PIX_FMT_GRAY8)
         targetFull = 1;  // grey levels of a grey palette span 0 to 255, as ffmpeg writes gray pictures
-    const int* matrix = matrixFor(p.colorspace);
+    const int* matrix = matrixFor(storedValue(p.colorspace));
     sws_setColorspaceDetails(scale_.get(), matrix, sourceFull, matrix, targetFull, brightness, contrast, saturation);
 
     // The vector code of libswscale converts whole blocks of pixels: it writes
