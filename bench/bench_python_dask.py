@@ -76,7 +76,7 @@ def median_seconds(work):
 def main():
     with tempfile.TemporaryDirectory() as folder:
         paths = make_files(folder)
-        print(f"mean picture of every {EVERY}th frame of {FILES} MPEG-4 files of {FRAMES} frames, "
+        print(f"mean picture of every {EVERY}th frame of {FILES} MP4 (H.264) files of {FRAMES} frames, "
               f"{SIZE[1]} x {SIZE[0]}, median of {ROUNDS} rounds")
         with dask.config.set(scheduler="synchronous"):
             alone, alone_mean = median_seconds(lambda: tarvo_mean(paths))
