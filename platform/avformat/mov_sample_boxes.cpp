@@ -19,23 +19,33 @@ struct span {
 
 std::uint32_t be32(const std::uint8_t* p) { return static_cast<std::uint32_t>(readBE32(p)); }
 
+// A box's size and header length from its first `available` bytes (at
+// least 8), the box having `room` bytes at most (size 0: all of them);
+// false when they don't fit.
+bool boxSize(const std::uint8_t* p, std::size_t available, std::uint64_t room, std::uint64_t& size, std::size_t& header)
+{
+    size = be32(p);
+    header = 8;
+    if (size == 1) {
+        if (available < 16)
+            return false;
+        size = (std::uint64_t(be32(p + 8)) << 32) | be32(p + 12);
+        header = 16;
+    } else if (size == 0) {
+        size = room;
+    }
+    return size >= header && size <= room;
+}
+
 // Calls `visit` with each child box of `parent` (type, body) until it
 // returns false; false when a box's size runs past its parent.
 bool forEachBox(span parent, const std::function<bool(const char*, span)>& visit)
 {
     std::size_t at = 0;
     while (at + 8 <= parent.size) {
-        std::uint64_t size = be32(parent.data + at);
-        std::size_t header = 8;
-        if (size == 1) {
-            if (at + 16 > parent.size)
-                return false;
-            size = (std::uint64_t(be32(parent.data + at + 8)) << 32) | be32(parent.data + at + 12);
-            header = 16;
-        } else if (size == 0) {
-            size = parent.size - at;
-        }
-        if (size < header || size > parent.size - at)
+        std::uint64_t size = 0;
+        std::size_t header = 0;
+        if (!boxSize(parent.data + at, parent.size - at, parent.size - at, size, header))
             return false;
         const char* type = reinterpret_cast<const char*>(parent.data + at + 4);
         if (!visit(type, span{parent.data + at + header, static_cast<std::size_t>(size) - header}))
@@ -45,7 +55,7 @@ bool forEachBox(span parent, const std::function<bool(const char*, span)>& visit
     return true;
 }
 
-// The first child box of that type; size 0 when there is none.
+// The first child box of that type; data null when there is none.
 span child(span parent, const char* type)
 {
     span found{nullptr, 0};
@@ -150,26 +160,19 @@ bool mov_read_track_samples(checked_file& file, std::uint32_t trackId, std::int6
     std::vector<std::uint8_t> movie;
     for (std::int64_t at = 0; at + 8 <= file.size();) {
         std::uint8_t header[16];
-        if (!file.readAt(at, header, std::min<std::int64_t>(16, file.size() - at)))
-            return false;
-        std::uint64_t size = be32(header);
-        std::int64_t headerBytes = 8;
-        if (size == 1) {
-            if (at + 16 > file.size())
-                return false;
-            size = (std::uint64_t(be32(header + 8)) << 32) | be32(header + 12);
-            headerBytes = 16;
-        } else if (size == 0) {
-            size = static_cast<std::uint64_t>(file.size() - at);
-        }
-        if (size < std::uint64_t(headerBytes) || size > std::uint64_t(file.size() - at))
+        const std::int64_t available = std::min<std::int64_t>(16, file.size() - at);
+        std::uint64_t size = 0;
+        std::size_t headerBytes = 0;
+        if (!file.readAt(at, header, available) ||
+            !boxSize(header, static_cast<std::size_t>(available), static_cast<std::uint64_t>(file.size() - at), size,
+                     headerBytes))
             return false;
         if (std::memcmp(header + 4, "moov", 4) == 0) {
-            const std::int64_t body = static_cast<std::int64_t>(size) - headerBytes;
+            const std::int64_t body = static_cast<std::int64_t>(size - headerBytes);
             if (body > largestMovieBox)
                 return false;
             movie.resize(static_cast<std::size_t>(body));
-            if (!file.readAt(at + headerBytes, movie.data(), body))
+            if (!file.readAt(at + static_cast<std::int64_t>(headerBytes), movie.data(), body))
                 return false;
             break;
         }
