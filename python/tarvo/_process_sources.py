@@ -27,13 +27,18 @@ class ProcessSources:
         self._process = os.getpid()
         self._lock = threading.Lock()
 
+    def _own(self):
+        """After a fork, starts this process's own sources, and its own lock:
+        the parent's may have been held by a thread the fork did not copy."""
+        if self._process != os.getpid():
+            _inherited.append(self._open)
+            self._reset()
+
     def get(self, path):
         """The source of `path`, opened anew when the file changed since."""
         identity = _identity(path)
+        self._own()
         with self._lock:
-            if self._process != os.getpid():
-                _inherited.append(self._open)
-                self._open, self._process = collections.OrderedDict(), os.getpid()
             kept = self._open.get(path)
             if kept is not None and identity is not None and kept[0] == identity:
                 self._open.move_to_end(path)
@@ -48,13 +53,11 @@ class ProcessSources:
 
     def close(self):
         """Closes this process's sources; later reads open them again."""
+        self._own()
         with self._lock:
-            if self._process == os.getpid():
-                for _, source in self._open.values():
-                    source.close()
-            else:
-                _inherited.append(self._open)
-            self._open, self._process = collections.OrderedDict(), os.getpid()
+            for _, source in self._open.values():
+                source.close()
+            self._open.clear()
 
     def __getstate__(self):
         return {"_opener": self._opener, "_most": self._most}
