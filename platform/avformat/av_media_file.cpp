@@ -5,6 +5,7 @@
 #include "av_stream_decoder.h"
 #include "av_upright.h"
 #include "checked_file.h"
+#include "mov_sample_boxes.h"
 
 #include <algorithm>
 #include <new>
@@ -70,6 +71,10 @@ struct av_media_file::imp : private av_chunk_reader {
     {
         if (!file.isOpen())
             throw av_media_error(av_media_error::unopenable, "can't open the file");
+        if (!mov_samples_fit(file))
+            throw av_media_error(av_media_error::unopenable, "not a media file libavformat reads",
+                                 "its sample tables name more samples than its " + std::to_string(file.size()) +
+                                     " bytes hold");
         // The name is a file's, never a URL, and the file one of the
         // containers served here: no demuxer that opens further files.
         AVDictionary* options = nullptr;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -20,9 +22,11 @@ struct span {
 std::uint32_t be32(const std::uint8_t* p) { return static_cast<std::uint32_t>(readBE32(p)); }
 
 // A box's size and header length from its first `available` bytes (at
-// least 8), the box having `room` bytes at most (size 0: all of them);
-// false when they don't fit.
-bool boxSize(const std::uint8_t* p, std::size_t available, std::uint64_t room, std::uint64_t& size, std::size_t& header)
+// least 8), the box having `room` bytes (size 0: all of them); a box cut
+// short by the end of its room gets what is there, and `cut`. False when
+// the header is malformed.
+bool boxSize(const std::uint8_t* p, std::size_t available, std::uint64_t room, std::uint64_t& size, std::size_t& header,
+             bool& cut)
 {
     size = be32(p);
     header = 8;
@@ -34,25 +38,28 @@ bool boxSize(const std::uint8_t* p, std::size_t available, std::uint64_t room, s
     } else if (size == 0) {
         size = room;
     }
-    return size >= header && size <= room;
+    cut = size > room;
+    size = std::min(size, room);
+    return size >= header;
 }
 
 // Calls `visit` with each child box of `parent` (type, body) until it
-// returns false; false when a box's size runs past its parent.
-bool forEachBox(span parent, const std::function<bool(const char*, span)>& visit)
+// returns false; a box cut short by the end of its parent is visited with
+// what is there, and is the last.
+void forEachBox(span parent, const std::function<bool(const char*, span)>& visit)
 {
     std::size_t at = 0;
     while (at + 8 <= parent.size) {
         std::uint64_t size = 0;
         std::size_t header = 0;
-        if (!boxSize(parent.data + at, parent.size - at, parent.size - at, size, header))
-            return false;
+        bool cut = false;
+        if (!boxSize(parent.data + at, parent.size - at, parent.size - at, size, header, cut))
+            return;
         const char* type = reinterpret_cast<const char*>(parent.data + at + 4);
-        if (!visit(type, span{parent.data + at + header, static_cast<std::size_t>(size) - header}))
-            return true;
+        if (!visit(type, span{parent.data + at + header, static_cast<std::size_t>(size) - header}) || cut)
+            return;
         at += static_cast<std::size_t>(size);
     }
-    return true;
 }
 
 // The first child box of that type; data null when there is none.
@@ -151,48 +158,112 @@ bool readCompositionOffsets(span stbl, std::size_t samples, std::vector<std::int
     return offsets.size() == samples;
 }
 
+// Calls `visit` with each of the file's top-level boxes whose type is
+// among `types` (4 characters each), its body read whole (at most
+// largestMovieBox bytes; a box cut short by the end of the file with what
+// is there), until it returns false; false when a box's header is
+// malformed, a wanted box is too large or can't be read.
+bool forEachTopBox(checked_file& file, const std::string& types,
+                   const std::function<bool(const char*, span)>& visit)
+{
+    std::vector<std::uint8_t> body;
+    // Box headers are read through a window of the file: small boxes follow one another.
+    std::vector<std::uint8_t> window(std::size_t(1) << 16);
+    std::int64_t windowAt = 0, windowBytes = 0;
+    bool cut = false;
+    for (std::int64_t at = 0; at + 8 <= file.size() && !cut;) {
+        const std::int64_t available = std::min<std::int64_t>(16, file.size() - at);
+        if (at < windowAt || at + available > windowAt + windowBytes) {
+            windowAt = at;
+            windowBytes = std::min<std::int64_t>(static_cast<std::int64_t>(window.size()), file.size() - at);
+            if (!file.readAt(windowAt, window.data(), windowBytes))
+                return false;
+        }
+        const std::uint8_t* header = window.data() + (at - windowAt);
+        std::uint64_t size = 0;
+        std::size_t headerBytes = 0;
+        if (!boxSize(header, static_cast<std::size_t>(available), static_cast<std::uint64_t>(file.size() - at), size,
+                     headerBytes, cut))
+            return false;
+        const char* type = reinterpret_cast<const char*>(header + 4);
+        for (std::size_t t = 0; t + 4 <= types.size(); t += 4) {
+            if (std::memcmp(type, types.data() + t, 4) != 0)
+                continue;
+            const std::int64_t bodyBytes = static_cast<std::int64_t>(size - headerBytes);
+            if (bodyBytes > largestMovieBox)
+                return false;
+            body.resize(static_cast<std::size_t>(bodyBytes));
+            if (!file.readAt(at + static_cast<std::int64_t>(headerBytes), body.data(), bodyBytes))
+                return false;
+            if (!visit(type, span{body.data(), body.size()}))
+                return true;
+        }
+        at += static_cast<std::int64_t>(size);
+    }
+    return true;
+}
+
+// The samples a track's sample size box names.
+std::uint64_t namedSamples(span trak)
+{
+    const span stbl = path(trak, {"mdia", "minf", "stbl"});
+    if (!stbl.data)
+        return 0;
+    for (const char* type : {"stsz", "stz2"})
+        if (const span box = child(stbl, type); box.data && box.size >= 12)
+            return be32(box.data + 8);
+    return 0;
+}
+
 } // namespace
 
 bool mov_read_track_samples(checked_file& file, std::uint32_t trackId, std::int64_t expectedSamples,
                             mov_track_samples& samples)
 {
-    // The movie box, among the file's top-level boxes.
-    std::vector<std::uint8_t> movie;
-    for (std::int64_t at = 0; at + 8 <= file.size();) {
-        std::uint8_t header[16];
-        const std::int64_t available = std::min<std::int64_t>(16, file.size() - at);
-        std::uint64_t size = 0;
-        std::size_t headerBytes = 0;
-        if (!file.readAt(at, header, available) ||
-            !boxSize(header, static_cast<std::size_t>(available), static_cast<std::uint64_t>(file.size() - at), size,
-                     headerBytes))
-            return false;
-        if (std::memcmp(header + 4, "moov", 4) == 0) {
-            const std::int64_t body = static_cast<std::int64_t>(size - headerBytes);
-            if (body > largestMovieBox)
-                return false;
-            movie.resize(static_cast<std::size_t>(body));
-            if (!file.readAt(at + static_cast<std::int64_t>(headerBytes), movie.data(), body))
-                return false;
-            break;
-        }
-        at += static_cast<std::int64_t>(size);
-    }
-    if (movie.empty())
-        return false;
-
     mov_track_samples found;
     bool ok = false;
-    forEachBox(span{movie.data(), movie.size()}, [&](const char* type, span trak) {
-        std::uint32_t number = 0;
-        if (std::memcmp(type, "trak", 4) != 0 || !trackNumber(child(trak, "tkhd"), number) || number != trackId)
-            return true;
-        const span stbl = path(trak, {"mdia", "minf", "stbl"});
-        ok = stbl.data && readSizes(stbl, found.sizes, expectedSamples) &&
-             readCompositionOffsets(stbl, found.sizes.size(), found.compositionOffsets);
+    forEachTopBox(file, "moov", [&](const char*, span movie) {
+        forEachBox(movie, [&](const char* type, span trak) {
+            std::uint32_t number = 0;
+            if (std::memcmp(type, "trak", 4) != 0 || !trackNumber(child(trak, "tkhd"), number) || number != trackId)
+                return true;
+            const span stbl = path(trak, {"mdia", "minf", "stbl"});
+            ok = stbl.data && readSizes(stbl, found.sizes, expectedSamples) &&
+                 readCompositionOffsets(stbl, found.sizes.size(), found.compositionOffsets);
+            return false;
+        });
         return false;
     });
     if (ok)
         samples = std::move(found);
     return ok;
+}
+
+bool mov_samples_fit(checked_file& file)
+{
+    // Files of other kinds (Matroska) are not walked as boxes.
+    std::uint8_t first[8];
+    if (file.size() < 8 || !file.readAt(0, first, 8))
+        return true;
+    static const char* const topLevel[] = {"ftyp", "styp", "moov", "moof", "mdat", "free",
+                                           "skip", "wide", "pnot", "uuid", "sidx"};
+    if (std::none_of(std::begin(topLevel), std::end(topLevel),
+                     [&](const char* type) { return std::memcmp(first + 4, type, 4) == 0; }))
+        return true;
+    std::uint64_t named = 0;
+    forEachTopBox(file, "moovmoof", [&](const char* type, span box) {
+        forEachBox(box, [&](const char* childType, span part) {
+            if (std::memcmp(type, "moov", 4) == 0 && std::memcmp(childType, "trak", 4) == 0)
+                named += namedSamples(part);
+            if (std::memcmp(type, "moof", 4) == 0 && std::memcmp(childType, "traf", 4) == 0)
+                forEachBox(part, [&](const char* runType, span run) {
+                    if (std::memcmp(runType, "trun", 4) == 0 && run.size >= 8)
+                        named += be32(run.data + 4);
+                    return true;
+                });
+            return true;
+        });
+        return true;
+    });
+    return named <= static_cast<std::uint64_t>(file.size());
 }

@@ -19,3 +19,9 @@ struct mov_track_samples {
 // then left as it was.
 bool mov_read_track_samples(checked_file& file, std::uint32_t trackId, std::int64_t expectedSamples,
                             mov_track_samples& samples);
+
+// Whether the samples the file's sample tables and fragment runs name are
+// no more than its bytes: the demuxer gives each named sample an index
+// entry, so a few bytes naming billions would take gigabytes. True for a
+// file of other boxes (a Matroska file) and for boxes too large to check.
+bool mov_samples_fit(checked_file& file);

@@ -1,7 +1,7 @@
-// Files whose headers or bitstreams claim pictures far larger than they hold:
-// each is refused, at its opening or at its frames, without the memory such
-// a picture would take. Each case runs in a child process, whose peak
-// resident memory the test reads.
+// Files whose headers or bitstreams claim far more than they hold (pictures
+// of gigabytes, billions of samples): each is refused, at its opening or at
+// its frames, without the memory the claim would take. Each case runs in a
+// child process, whose peak resident memory the test reads.
 #include "avi_test_files.h"
 #include "frame_bytes.h"
 #include "test_files.h"
@@ -114,6 +114,17 @@ const claim_case cases[] = {
                  put16(b, at + field, 20000, false);
          });
      }},
+    // a fragment's run of samples, its flags giving no field per sample: 60 million of them
+    {"fragment_run_claims_60_million_samples", "f.mp4",
+     [](const std::string& path) {
+         ffmpeg("-c:v libx264 -movflags frag_keyframe+empty_moov", path);
+         patchAfterEach(path, "trun", [](std::string& b, std::size_t at) {
+             put16(b, at, 0, true);  // version and flags: a data offset only
+             put16(b, at + 2, 1, true);
+             put16(b, at + 4, 60000000 >> 16, true);
+             put16(b, at + 6, 60000000 & 0xFFFF, true);
+         });
+     }},
     // every VP8 key frame's start code, then its width and height: 16144 x 9059
     {"vp8_key_frames_claim_16144x9059", "f.webm",
      [](const std::string& path) {
@@ -125,9 +136,9 @@ const claim_case cases[] = {
      }},
 };
 
-class picture_ceiling : public ::testing::TestWithParam<claim_case> {};
+class memory_claims : public ::testing::TestWithParam<claim_case> {};
 
-TEST_P(picture_ceiling, isRefusedWithoutTheMemoryItClaims)
+TEST_P(memory_claims, isRefusedWithoutTheMemoryItClaims)
 {
     scratch_dir dir;
     const std::string path = dir / GetParam().file;
@@ -135,11 +146,11 @@ TEST_P(picture_ceiling, isRefusedWithoutTheMemoryItClaims)
     const reading r = readInChild(path);
     ASSERT_GE(r.grownKiB, 0) << "the child reading the file did not end normally";
     EXPECT_TRUE(r.refused);
-    // The picture the file claims takes gigabytes; its true pictures, kilobytes.
+    // The claim takes gigabytes; the file's true pictures, kilobytes.
     EXPECT_LT(r.grownKiB, 200 * 1024) << r.firstFailure;
 }
 
-INSTANTIATE_TEST_SUITE_P(files, picture_ceiling, ::testing::ValuesIn(cases),
+INSTANTIATE_TEST_SUITE_P(files, memory_claims, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<claim_case>& i) { return std::string(i.param.name); });
 
 } // namespace
