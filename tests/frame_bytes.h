@@ -6,8 +6,11 @@
 #include "tarvo/image/img_wrap.h"
 #include "tarvo/source/vs_base.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,4 +45,22 @@ inline reading_orders readingOrders(std::size_t count, unsigned seed)
     std::shuffle(o.shuffled.begin(), o.shuffled.end(), std::mt19937(seed));
     o.backwards.assign(o.inOrder.rbegin(), o.inOrder.rend());
     return o;
+}
+
+// Reads the orders of `passes`, each on a fresh source from `open()`, then
+// the shuffled order again on that source, from the pictures it keeps; every
+// frame must be `expected`'s.
+template <class Open>
+void expectEveryOrder(Open open, const std::vector<std::string>& expected, const std::string& name,
+                      const reading_orders& o, std::initializer_list<const std::vector<int>*> passes)
+{
+    for (const std::vector<int>* pass : passes) {
+        auto source = open();
+        for (int k : *pass)
+            ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)])
+                << name << ": frame " << k << " differs from ffmpeg's";
+        for (int k : o.shuffled)
+            ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)])
+                << name << ": frame " << k << " differs from ffmpeg's when read again";
+    }
 }

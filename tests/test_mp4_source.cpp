@@ -139,15 +139,7 @@ std::vector<int> ffprobeFrameTimes(const std::string& path)
 void checkEveryOrder(const std::string& path, const std::vector<std::string>& expected, const std::string& name)
 {
     const reading_orders o = readingOrders(expected.size(), 5);
-    for (const std::vector<int>* pass : {&o.inOrder, &o.shuffled, &o.backwards}) {
-        std::unique_ptr<vs_file> source = open(path);
-        for (int k : *pass)
-            ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)])
-                << name << ": frame " << k << " differs from ffmpeg's";
-        for (int k : o.shuffled)
-            ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)])
-                << name << ": frame " << k << " differs from ffmpeg's when read again";
-    }
+    expectEveryOrder([&] { return open(path); }, expected, name, o, {&o.inOrder, &o.shuffled, &o.backwards});
 }
 
 } // namespace

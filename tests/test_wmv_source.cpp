@@ -38,16 +38,8 @@ std::string openingFailure(const std::string& path)
 void checkEveryOrder(const std::string& path, const std::vector<std::string>& expected, const std::string& name)
 {
     const reading_orders o = readingOrders(expected.size(), 11);
-    for (const std::vector<int>* pass : {&o.inOrder, &o.shuffled, &o.backwards, &o.inOrder}) {
-        std::unique_ptr<vs_file_wmv> source = open(path);
-        for (int k : *pass)
-            ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)])
-                << name << ": frame " << k << " differs from ffmpeg's";
-        // and once more, now from the pictures it keeps
-        for (int k : o.shuffled)
-            ASSERT_TRUE(frameBytes(*source, k) == expected[static_cast<std::size_t>(k)])
-                << name << ": frame " << k << " differs from ffmpeg's when read again";
-    }
+    expectEveryOrder([&] { return open(path); }, expected, name, o,
+                     {&o.inOrder, &o.shuffled, &o.backwards, &o.inOrder});
 }
 
 std::string edited(const std::string& path, const std::string& bytes)
